@@ -1,0 +1,48 @@
+// The action manager steps every running action once per frame, target by target, in
+// the order the actions were added. Actions of targets that are paused (nodes not on
+// the stage, or a paused game) keep their state and do not advance.
+//
+// Removing actions (one, all of a target, or everything) is safe at any time, also from
+// inside an action's own callback: removed actions are never stepped again.
+#pragma once
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+class Action;
+class Node;
+
+class ActionManager {
+public:
+    ~ActionManager();
+
+    // Retains the action, starts it on the target and steps it from the next update.
+    void addAction(Action* action, Node* target, bool paused);
+    void removeAction(Action* action);
+    void removeAllActionsFromTarget(Node* target);
+    void removeAllActions();
+    size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+
+    void update(float dt);
+
+private:
+    struct Entry {
+        Node* target;
+        std::vector<Action*> actions;  // retained; null marks an action removed mid-update
+        bool paused;
+    };
+    Entry* find(const Node* target);
+    const Entry* find(const Node* target) const;
+    void compact();
+
+    std::vector<Entry> entries_;  // in order of first action
+    bool updating_ = false;
+    bool dirty_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,21 @@
+#include "engine/core/Random.h"
+
+namespace eng {
+
+Random& Random::shared() {
+    static Random r(1);
+    return r;
+}
+
+uint64_t Random::next() {
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
+}
+
+int Random::nextInt() { return static_cast<int>(next() >> 33); }
+
+float Random::nextFloat() { return static_cast<float>(next() >> 40) / static_cast<float>(1ull << 24); }
+
+}  // namespace eng

@@ -1,0 +1,230 @@
+#include "engine/scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/action/Action.h"
+#include "engine/core/Log.h"
+#include "engine/director/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/scene/Scene.h"
+
+namespace eng {
+namespace {
+uint64_t g_arrival = 0;
+constexpr float kDegToRad = 3.14159265358979323846f / 180.f;
+}  // namespace
+
+Node* Node::create() { return createAndInit<Node>(); }
+
+Node::Node() = default;
+
+Node::~Node() {
+    // The director outlives every node it manages; nodes made after a reset are fine too.
+    Director& d = Director::get();
+    d.actionManager().removeAllActionsFromTarget(this);
+    d.scheduler().unscheduleAllForTarget(this);
+    d.eventDispatcher().removeEventListenersForTarget(this);
+    for (Node* c : children_) {
+        c->parent_ = nullptr;
+        c->release();
+    }
+}
+
+// --- tree ---------------------------------------------------------------------------
+
+void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0); }
+
+void Node::addChild(Node* child, int localZ, const std::string& name) {
+    if (!child) return;
+    child->setName(name);
+    addChild(child, localZ);
+}
+
+void Node::addChild(Node* child, int localZ) {
+    if (!child || child->parent_ || child == this) return;
+    insertChild(child, localZ);
+    if (running_) {
+        child->onEnter();
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::insertChild(Node* child, int localZ) {
+    child->retain();
+    child->parent_ = this;
+    child->localZ_ = localZ;
+    child->arrival_ = ++g_arrival;
+    children_.push_back(child);
+    childrenDirty_ = true;
+}
+
+void Node::removeChild(Node* child, bool cleanupChild) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    if (child->running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanupChild) child->cleanup();
+    children_.erase(std::find(children_.begin(), children_.end(), child));
+    child->parent_ = nullptr;
+    child->release();
+}
+
+void Node::removeAllChildren(bool cleanupChildren) {
+    std::vector<Node*> all = children_;
+    for (Node* c : all) removeChild(c, cleanupChildren);
+}
+
+void Node::removeFromParent(bool cleanupSelf) {
+    if (parent_) parent_->removeChild(this, cleanupSelf);
+}
+
+void Node::sortChildren() const {
+    if (!childrenDirty_) return;
+    std::stable_sort(children_.begin(), children_.end(), [](Node* a, Node* b) {
+        if (a->localZ_ != b->localZ_) return a->localZ_ < b->localZ_;
+        return a->arrival_ < b->arrival_;
+    });
+    childrenDirty_ = false;
+}
+
+const std::vector<Node*>& Node::getChildren() const {
+    sortChildren();
+    return children_;
+}
+
+Node* Node::findChild(const std::string& name) const {
+    for (Node* c : getChildren())
+        if (c->name_ == name) return c;
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    Node* c = findChild(name);
+    if (!c) MissingAssets::record("node", (name_.empty() ? std::string("?") : name_) + "/" + name);
+    return c;
+}
+
+Scene* Node::getScene() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return dynamic_cast<Scene*>(const_cast<Node*>(n));
+}
+
+void Node::setLocalZOrder(int z) {
+    if (z == localZ_) return;
+    localZ_ = z;
+    if (parent_) parent_->childrenDirty_ = true;
+}
+
+// --- transform ------------------------------------------------------------------------
+
+Affine Node::getNodeToParentTransform() const {
+    // parent <- translate(position) * rotate * scale * translate(-anchor in points)
+    float rad = -rotation_ * kDegToRad;  // clockwise degrees
+    float cs = std::cos(rad), sn = std::sin(rad);
+    Vec2 ap{anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
+    Affine t;
+    t.a = cs * scaleX_;
+    t.b = sn * scaleX_;
+    t.c = -sn * scaleY_;
+    t.d = cs * scaleY_;
+    t.tx = position_.x - (t.a * ap.x + t.c * ap.y);
+    t.ty = position_.y - (t.b * ap.x + t.d * ap.y);
+    return t;
+}
+
+Affine Node::getNodeToWorldTransform() const {
+    Affine t = getNodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
+    return t;
+}
+
+Vec2 Node::convertToWorldSpace(Vec2 p) const { return getNodeToWorldTransform().apply(p); }
+Vec2 Node::convertToNodeSpace(Vec2 p) const { return getWorldToNodeTransform().apply(p); }
+
+Rect Node::getBoundingBox() const {
+    return getNodeToParentTransform().apply(Rect{0, 0, contentSize_.width, contentSize_.height});
+}
+
+// --- life on the stage ------------------------------------------------------------------
+
+void Node::onEnter() {
+    running_ = true;
+    Director& d = Director::get();
+    d.actionManager().resumeTarget(this);
+    d.scheduler().resumeTarget(this);
+    d.eventDispatcher().resumeEventListenersForTarget(this);
+    std::vector<Node*> kids = getChildren();
+    for (Node* c : kids) c->onEnter();
+}
+
+void Node::onEnterTransitionDidFinish() {
+    std::vector<Node*> kids = getChildren();
+    for (Node* c : kids) c->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+    std::vector<Node*> kids = getChildren();
+    for (Node* c : kids) c->onExitTransitionDidStart();
+}
+
+void Node::onExit() {
+    Director& d = Director::get();
+    d.actionManager().pauseTarget(this);
+    d.scheduler().pauseTarget(this);
+    d.eventDispatcher().pauseEventListenersForTarget(this);
+    running_ = false;
+    std::vector<Node*> kids = getChildren();
+    for (Node* c : kids) c->onExit();
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllCallbacks();
+    std::vector<Node*> kids = getChildren();
+    for (Node* c : kids) c->cleanup();
+}
+
+// --- actions -------------------------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    if (!action) return nullptr;
+    Director::get().actionManager().addAction(action, this, !running_);
+    return action;
+}
+
+void Node::stopAllActions() { Director::get().actionManager().removeAllActionsFromTarget(this); }
+void Node::stopAction(Action* action) { Director::get().actionManager().removeAction(action); }
+size_t Node::getNumberOfRunningActions() const {
+    return Director::get().actionManager().getNumberOfRunningActionsInTarget(this);
+}
+
+// --- scheduled callbacks -------------------------------------------------------------------
+
+void Node::schedule(Callback fn, const std::string& key, float interval, int repeat, float delay) {
+    Director::get().scheduler().schedule(std::move(fn), this, key, interval, repeat, delay, !running_);
+}
+
+void Node::scheduleOnce(Callback fn, float delay, const std::string& key) {
+    schedule(std::move(fn), key, 0.f, 0, delay);
+}
+
+void Node::unschedule(const std::string& key) { Director::get().scheduler().unschedule(this, key); }
+void Node::unscheduleAllCallbacks() { Director::get().scheduler().unscheduleAllForTarget(this); }
+
+// --- drawing --------------------------------------------------------------------------------
+
+void Node::draw(Renderer&, const Affine&, float) {}
+
+void Node::visitInDrawOrder(const std::function<void(Node*)>& fn) {
+    const auto& kids = getChildren();
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->localZ_ < 0; ++i) kids[i]->visitInDrawOrder(fn);
+    fn(this);
+    for (; i < kids.size(); ++i) kids[i]->visitInDrawOrder(fn);
+}
+
+}  // namespace eng

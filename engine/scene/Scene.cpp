@@ -1,0 +1,33 @@
+#include "engine/scene/Scene.h"
+
+#include "engine/director/Director.h"
+#include "engine/scene/PhysicsWorld.h"
+
+namespace eng {
+
+Scene::Scene() = default;
+Scene::~Scene() = default;
+
+Scene* Scene::create() { return createAndInit<Scene>(); }
+
+Scene* Scene::createWithPhysics() {
+    Scene* s = new Scene();
+    if (!s->initWithPhysics()) {
+        s->release();
+        return nullptr;
+    }
+    s->autorelease();
+    return s;
+}
+
+bool Scene::init() {
+    setContentSize(Director::get().getVisibleSize());
+    return true;
+}
+
+bool Scene::initWithPhysics() {
+    physics_ = std::make_unique<PhysicsWorld>();
+    return init();
+}
+
+}  // namespace eng
