@@ -13,7 +13,6 @@ void Action::stop() { target_ = nullptr; }
 bool ActionInterval::initWithDuration(float d) {
     duration_ = std::max(d, 0.f);
     elapsed_ = 0.f;
-    firstTick_ = true;
     done_ = false;
     return true;
 }
@@ -21,22 +20,18 @@ bool ActionInterval::initWithDuration(float d) {
 void ActionInterval::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     elapsed_ = 0.f;
-    firstTick_ = true;
     done_ = false;
 }
 
 void ActionInterval::step(float dt) {
-    // The first step only starts the clock, so an action begun in the middle of a frame
-    // does not jump ahead by the time that passed before it existed.
-    if (firstTick_) {
-        firstTick_ = false;
-        elapsed_ = 0.f;
-    } else {
-        elapsed_ += dt;
-    }
-    float t = duration_ > 0.f ? std::clamp(elapsed_ / duration_, 0.f, 1.f) : 1.f;
+    // Every step counts its frame: an action started at time T (between frames, or in a
+    // callback, which the manager defers to the next frame) ends in the frame at T + d.
+    elapsed_ += dt;
+    // A tiny tolerance keeps sums of 1/30 s steps from missing a whole frame.
+    bool finished = elapsed_ + 1e-5f >= duration_;
+    float t = duration_ > 0.f && !finished ? std::clamp(elapsed_ / duration_, 0.f, 1.f) : 1.f;
     update(t);
-    done_ = elapsed_ >= duration_;
+    done_ = finished;
 }
 
 void ActionInstant::startWithTarget(Node* target) {

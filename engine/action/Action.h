@@ -49,7 +49,7 @@ protected:
 };
 
 // An action spread over time: elapsed time accumulates; progress = elapsed / duration.
-// A zero-length interval completes on its first step.
+// A zero-length interval completes on its first step (the next frame).
 class ActionInterval : public FiniteTimeAction {
 public:
     bool initWithDuration(float d);
@@ -61,7 +61,6 @@ public:
 
 protected:
     float elapsed_ = 0.f;
-    bool firstTick_ = true;
     bool done_ = false;
 };
 

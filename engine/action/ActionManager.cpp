@@ -23,6 +23,20 @@ const ActionManager::Entry* ActionManager::find(const Node* target) const {
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
+    if (updating_) {
+        target->retain();
+        action->retain();
+        pending_.push_back(Pending{action, target});
+        action->startWithTarget(target);
+        return;
+    }
+    action->retain();
+    addNow(action, target, paused);
+    action->startWithTarget(target);
+    action->release();
+}
+
+void ActionManager::addNow(Action* action, Node* target, bool paused) {
     Entry* e = find(target);
     if (!e) {
         // The entry keeps the target alive while it has actions, as a running action
@@ -33,10 +47,17 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     }
     action->retain();
     e->actions.push_back(action);
-    action->startWithTarget(target);
 }
 
 void ActionManager::removeAction(Action* action) {
+    for (auto& p : pending_) {
+        if (p.action == action) {
+            p.action = nullptr;
+            action->stop();
+            action->release();
+            return;
+        }
+    }
     for (auto& e : entries_) {
         for (auto& a : e.actions) {
             if (a == action) {
@@ -52,10 +73,19 @@ void ActionManager::removeAction(Action* action) {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    Entry* e = find(target);
-    if (!e) return;
-    // Collect first: stopping an action may run code that touches this list.
+    // Collect first: stopping an action may run code that touches these lists.
     std::vector<Action*> doomed;
+    for (auto& p : pending_) {
+        if (p.target == target && p.action) {
+            doomed.push_back(p.action);
+            p.action = nullptr;
+        }
+    }
+    Entry* e = find(target);
+    if (!e) {
+        for (Action* a : doomed) { a->stop(); a->release(); }
+        return;
+    }
     for (auto& a : e->actions) {
         if (a) doomed.push_back(a);
         a = nullptr;
@@ -70,15 +100,19 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 
 void ActionManager::removeAllActions() {
     std::vector<Node*> targets;
+    for (auto& p : pending_) targets.push_back(p.target);
     for (auto& e : entries_) targets.push_back(e.target);
     for (Node* t : targets) removeAllActionsFromTarget(t);
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
+    size_t n = static_cast<size_t>(std::count_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
+        return p.target == target && p.action != nullptr;
+    }));
     const Entry* e = find(target);
-    if (!e) return 0;
-    return static_cast<size_t>(std::count_if(e->actions.begin(), e->actions.end(),
-                                             [](Action* a) { return a != nullptr; }));
+    if (!e) return n;
+    return n + static_cast<size_t>(std::count_if(e->actions.begin(), e->actions.end(),
+                                                 [](Action* a) { return a != nullptr; }));
 }
 
 void ActionManager::pauseTarget(Node* target) {
@@ -110,6 +144,16 @@ void ActionManager::update(float dt) {
         }
     }
     updating_ = false;
+    // Merge what callbacks added; it runs from the next update on.
+    std::vector<Pending> added;
+    added.swap(pending_);
+    for (auto& p : added) {
+        if (p.action) {
+            addNow(p.action, p.target, !p.target->isRunning());
+            p.action->release();
+        }
+        p.target->release();
+    }
     compact();
 }
 

@@ -19,7 +19,9 @@ class ActionManager {
 public:
     ~ActionManager();
 
-    // Retains the action, starts it on the target and steps it from the next update.
+    // Retains the action and starts it on the target. It is first stepped by the next
+    // update (an action added during an update waits for the following one), and that
+    // first step already counts a whole frame.
     void addAction(Action* action, Node* target, bool paused);
     void removeAction(Action* action);
     void removeAllActionsFromTarget(Node* target);
@@ -36,11 +38,18 @@ private:
         std::vector<Action*> actions;  // retained; null marks an action removed mid-update
         bool paused;
     };
+    struct Pending {
+        Action* action;  // retained; null once removed
+        Node* target;
+    };
     Entry* find(const Node* target);
     const Entry* find(const Node* target) const;
     void compact();
 
+    void addNow(Action* action, Node* target, bool paused);
+
     std::vector<Entry> entries_;  // in order of first action
+    std::vector<Pending> pending_;  // added during an update, merged after it
     bool updating_ = false;
     bool dirty_ = false;
 };

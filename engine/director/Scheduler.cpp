@@ -8,7 +8,7 @@ void Scheduler::schedule(Callback fn, void* target, const std::string& key, floa
                          int repeat, float delay, bool paused) {
     unschedule(target, key);
     timers_.push_back(Timer{target, key, std::move(fn), std::max(interval, 0.f), repeat,
-                            std::max(delay, 0.f), -1.f, false, paused, false});
+                            std::max(delay, 0.f), 0.f, false, paused, false});
 }
 
 void Scheduler::unschedule(void* target, const std::string& key) {
@@ -59,15 +59,12 @@ void Scheduler::runMainThreadTasks() {
 
 void Scheduler::update(float dt) {
     updating_ = true;
-    for (size_t i = 0; i < timers_.size(); ++i) {
+    // Timers scheduled by a callback of this update start with the next one.
+    const size_t count = timers_.size();
+    for (size_t i = 0; i < count; ++i) {
         if (timers_[i].removed || timers_[i].paused) continue;
         Timer& t = timers_[i];
-        if (t.elapsed < 0.f) {  // first frame after scheduling: start counting
-            t.elapsed = 0.f;
-            if (t.delay > 0.f || t.interval > 0.f) continue;
-        } else {
-            t.elapsed += dt;
-        }
+        t.elapsed += dt;
         float due = t.firstDone ? t.interval : (t.delay > 0.f ? t.delay : t.interval);
         if (t.elapsed + 1e-6f < due) continue;
         t.elapsed = 0.f;

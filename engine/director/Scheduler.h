@@ -45,7 +45,7 @@ private:
         float interval;
         int repeat;       // extra calls left after the first; -1 forever
         float delay;
-        float elapsed = -1.f;  // -1 until the first frame (so a timer added mid-frame waits)
+        float elapsed = 0.f;
         bool firstDone = false;
         bool paused;
         bool removed = false;

@@ -1,0 +1,33 @@
+// Texture: a decoded picture held in memory as premultiplied RGBA, 8 bits a channel,
+// rows from the top. Textures are shared through the texture cache.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+
+namespace eng {
+
+class Texture : public Ref {
+public:
+    // Takes straight (non-premultiplied) RGBA rows from the top and premultiplies them.
+    static Texture* createFromRGBA(int width, int height, const uint8_t* straightRGBA,
+                                   const std::string& name = "");
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Size size() const { return {float(width_), float(height_)}; }
+    // Premultiplied RGBA, width*height*4 bytes, first row = top of the picture.
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    const std::string& name() const { return name_; }
+
+private:
+    Texture() = default;
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    std::string name_;
+};
+
+}  // namespace eng
