@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/scene/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
 
 namespace eng {
@@ -29,6 +30,13 @@ Node::~Node() {
         c->parent_ = nullptr;
         c->release();
     }
+    if (body_) body_->release();
+}
+
+void Node::setPhysicsBody(PhysicsBody* body) {
+    if (body) body->retain();
+    if (body_) body_->release();
+    body_ = body;
 }
 
 // --- tree ---------------------------------------------------------------------------

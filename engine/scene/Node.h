@@ -20,6 +20,7 @@ namespace eng {
 template <class T, class... Args> T* createAndInit(Args&&... args);
 
 class Action;
+class PhysicsBody;
 class Scene;
 class Renderer;
 
@@ -133,6 +134,11 @@ public:
     void unschedule(const std::string& key);
     void unscheduleAllCallbacks();
 
+    // --- physics ----------------------------------------------------------------------
+    // The body attached to this node (retained), or null.
+    void setPhysicsBody(PhysicsBody* body);
+    PhysicsBody* getPhysicsBody() const { return body_; }
+
     // --- drawing ----------------------------------------------------------------------
     // Draws this node alone (not its children); `world` maps node space to the frame,
     // `opacity` is the inherited opacity in 0..1. The default draws nothing.
@@ -162,6 +168,7 @@ private:
     void sortChildren() const;
 
     Node* parent_ = nullptr;
+    PhysicsBody* body_ = nullptr;
     mutable std::vector<Node*> children_;
     mutable bool childrenDirty_ = false;
     int localZ_ = 0;
