@@ -14,8 +14,15 @@ namespace eng {
 class Texture : public Ref {
 public:
     // Takes straight (non-premultiplied) RGBA rows from the top and premultiplies them.
+    // The texture is handed to the auto-release pool; null for an empty or absurd size.
     static Texture* createFromRGBA(int width, int height, const uint8_t* straightRGBA,
                                    const std::string& name = "");
+    // The same, but the caller owns the one reference (the texture cache uses this, so a
+    // new texture is not counted as used by the pool until the frame ends).
+    static Texture* newFromRGBA(int width, int height, const uint8_t* straightRGBA,
+                                const std::string& name = "");
+    // Largest side accepted (pixels).
+    static constexpr int kMaxSide = 16384;
     int width() const { return width_; }
     int height() const { return height_; }
     Size size() const { return {float(width_), float(height_)}; }

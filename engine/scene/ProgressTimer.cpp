@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/assets/Texture.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Sprite.h"
 
 namespace eng {
@@ -34,6 +36,32 @@ Rect ProgressTimer::visibleRect() const {
     float x = (s.width - w) * midpoint_.x;
     float y = (s.height - h) * midpoint_.y;
     return {x, y, w, h};
+}
+
+void ProgressTimer::draw(Renderer& renderer, const Affine& world, float opacity) {
+    Texture* tex = sprite_ ? sprite_->getTexture() : nullptr;
+    if (!tex || percentage_ <= 0.f) return;
+    // The timer's space is the sprite's content; map it onto the sprite's texture rectangle.
+    const Rect& tr = sprite_->getTextureRect();
+    Size cs = getContentSize();
+    if (!(cs.width > 0.f) || !(cs.height > 0.f)) return;
+    float kx = tr.size.width / cs.width, ky = tr.size.height / cs.height;
+    Color3 tint{uint8_t(color_.r * sprite_->getColor().r / 255),
+                uint8_t(color_.g * sprite_->getColor().g / 255),
+                uint8_t(color_.b * sprite_->getColor().b / 255)};
+    float alpha = opacity * float(sprite_->getOpacity()) / 255.f;
+    bool flip = sprite_->isFlippedX();
+    if (type_ == Type::Radial) {
+        Rect whole{0, 0, cs.width, cs.height};
+        Vec2 centre{midpoint_.x * cs.width, midpoint_.y * cs.height};
+        renderer.drawTextureSector(*tex, tr, whole, world, alpha, tint, centre, percentage_ * 3.6f);
+        return;
+    }
+    Rect vr = visibleRect();
+    float sx = flip ? cs.width - vr.maxX() : vr.minX();
+    Rect src{tr.origin.x + sx * kx, tr.origin.y + (cs.height - vr.maxY()) * ky, vr.size.width * kx,
+             vr.size.height * ky};
+    renderer.drawTexture(*tex, src, vr, world, alpha, tint, flip);
 }
 
 }  // namespace eng

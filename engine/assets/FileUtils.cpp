@@ -1,0 +1,255 @@
+#include "engine/assets/FileUtils.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace eng {
+namespace {
+
+FileUtils* g_instance = nullptr;
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+// Splits on '/' and answers whether any component is "..": such a name could climb out
+// of the folder it is looked up in.
+bool hasParentComponent(const std::string& name) {
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string executableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path().string();
+}
+
+}  // namespace
+
+FileUtils& FileUtils::get() {
+    if (!g_instance) g_instance = new FileUtils();
+    return *g_instance;
+}
+
+void FileUtils::reset() {
+    FileUtils& f = get();
+    std::lock_guard<std::mutex> lock(f.mutex_);
+    f.root_ = defaultResourceRoot();
+    f.searchPaths_.clear();
+    f.writable_.clear();
+}
+
+FileUtils::FileUtils() : root_(defaultResourceRoot()) {}
+
+// --- reading ----------------------------------------------------------------------------
+
+std::string FileUtils::defaultResourceRoot() {
+    if (const char* env = std::getenv("PELORA_PACK_DIR"); env && *env) return env;
+    // Programs live in the build folder (pelora) or one or two levels below it (tests,
+    // benchmarks); the baker writes the pack at the top of the build folder.
+    std::string dir = executableDir();
+    fs::path p(dir);
+    for (int up = 0; up < 3 && !p.empty(); ++up) {
+        fs::path candidate = p / "pack";
+        if (isDirectory(candidate.string())) return candidate.string();
+        p = p.parent_path();
+    }
+    return dir.empty() ? std::string("pack") : (fs::path(dir) / "pack").string();
+}
+
+void FileUtils::setResourceRoot(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    root_ = dir;
+}
+
+std::string FileUtils::getResourceRoot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return root_;
+}
+
+void FileUtils::addSearchPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    searchPaths_.push_back(path);
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    searchPaths_ = paths;
+}
+
+std::vector<std::string> FileUtils::getSearchPaths() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return searchPaths_;
+}
+
+std::string FileUtils::resolve(const std::string& name) const {
+    if (name.empty() || name.find('\0') != std::string::npos) return {};
+    if (name.front() == '/') return isRegularFile(name) ? name : std::string();
+    if (hasParentComponent(name)) return {};
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string direct = join(root_, name);
+    if (isRegularFile(direct)) return direct;
+    for (const std::string& sp : searchPaths_) {
+        std::string base = (!sp.empty() && sp.front() == '/') ? sp : join(root_, sp);
+        std::string candidate = join(base, name);
+        if (isRegularFile(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::string FileUtils::findFile(const std::string& name) const { return resolve(name); }
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    std::string path = resolve(name);
+    if (path.empty()) MissingAssets::record("file", name);
+    return path;
+}
+
+bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
+    out.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    // Read in pieces and stop past the bound, so a file that grows while we read (or a
+    // device file) cannot make us allocate without limit.
+    uint8_t buf[65536];
+    bool ok = true;
+    for (;;) {
+        size_t n = std::fread(buf, 1, sizeof buf, f);
+        if (n > 0) {
+            if (out.size() + n > maxBytes) {
+                ok = false;
+                break;
+            }
+            out.insert(out.end(), buf, buf + n);
+        }
+        if (n < sizeof buf) {
+            if (std::ferror(f)) ok = false;
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool FileUtils::getDataFromFile(const std::string& name, std::vector<uint8_t>& out,
+                                size_t maxBytes) const {
+    out.clear();
+    std::string path = fullPathForFilename(name);
+    if (path.empty()) return false;
+    if (!readFile(path, out, maxBytes)) {
+        Log::write("file: cannot read %s (missing, unreadable or over %zu bytes)", name.c_str(),
+                   maxBytes);
+        return false;
+    }
+    return true;
+}
+
+bool FileUtils::getStringFromFile(const std::string& name, std::string& out, size_t maxBytes) const {
+    std::vector<uint8_t> data;
+    bool ok = getDataFromFile(name, data, maxBytes);
+    out.assign(data.begin(), data.end());
+    return ok;
+}
+
+// --- writing ----------------------------------------------------------------------------
+
+std::string FileUtils::defaultWritablePath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return join(xdg, "pelora");
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return join(home, ".local/share/pelora");
+    return "pelora-data";
+}
+
+void FileUtils::setWritablePath(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writable_ = dir;
+}
+
+std::string FileUtils::getWritablePath() const {
+    std::string dir;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dir = writable_.empty() ? defaultWritablePath() : writable_;
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!isDirectory(dir)) {
+        Log::write("file: cannot create the writable directory %s", dir.c_str());
+        return {};
+    }
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+bool FileUtils::isSafeRelativeName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+    for (char ch : name)
+        if (ch == '\0' || ch == '\\') return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        size_t len = end - start;
+        if (len == 0) return false;
+        if (len == 1 && name[start] == '.') return false;
+        if (len == 2 && name[start] == '.' && name[start + 1] == '.') return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string FileUtils::writablePathFor(const std::string& name) const {
+    if (!isSafeRelativeName(name)) {
+        Log::write("file: refused writable name \"%s\"", name.c_str());
+        return {};
+    }
+    std::string dir = getWritablePath();
+    if (dir.empty()) return {};
+    return dir + name;
+}
+
+bool FileUtils::writeFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+    static std::atomic<unsigned> counter{0};
+    std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(::fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
+    return ok;
+}
+
+}  // namespace eng

@@ -1,0 +1,86 @@
+// FileUtils: where the engine finds its files and where it may write.
+//
+// Reading: a relative name is looked up in the resource root itself, then in each search
+// path in the order they were added; the first existing regular file wins. A search path
+// that is relative lives under the resource root. Absolute names are used as they are; a
+// relative name with a ".." component finds nothing (it could climb out of the pack).
+//
+// Writing: one writable directory per user (the runner's --data-dir, else
+// $XDG_DATA_HOME/pelora, else ~/.local/share/pelora), created on first use. Names that
+// come from outside are joined to it only through `writablePathFor`, which refuses
+// anything that could leave the directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class FileUtils {
+public:
+    // Largest file `getDataFromFile` reads unless told otherwise (64 MiB).
+    static constexpr size_t kDefaultMaxRead = size_t(64) << 20;
+
+    static FileUtils& get();
+    // Back to the defaults: default root, no search paths, default writable directory.
+    static void reset();
+
+    // --- reading ------------------------------------------------------------------------
+    // The folder relative names start from. Default: the pack the asset baker writes,
+    // found as "pack" beside the running program or one or two folders above it, or
+    // $PELORA_PACK_DIR when that is set.
+    void setResourceRoot(const std::string& dir);
+    std::string getResourceRoot() const;
+    static std::string defaultResourceRoot();
+
+    void addSearchPath(const std::string& path);
+    void setSearchPaths(const std::vector<std::string>& paths);
+    std::vector<std::string> getSearchPaths() const;
+
+    // Full path of an existing file, or "" when there is none; a miss is recorded as a
+    // missing "file" asset.
+    std::string fullPathForFilename(const std::string& name) const;
+    // The same lookup without recording a miss, for code that probes.
+    std::string findFile(const std::string& name) const;
+    bool isFileExist(const std::string& name) const { return !findFile(name).empty(); }
+
+    // Reads a whole file found by name (a miss is recorded). False when it is missing,
+    // unreadable or larger than maxBytes; `out` is then empty.
+    bool getDataFromFile(const std::string& name, std::vector<uint8_t>& out,
+                         size_t maxBytes = kDefaultMaxRead) const;
+    bool getStringFromFile(const std::string& name, std::string& out,
+                           size_t maxBytes = kDefaultMaxRead) const;
+    // Reads a file by its exact path (no lookup, nothing recorded).
+    static bool readFile(const std::string& path, std::vector<uint8_t>& out,
+                         size_t maxBytes = kDefaultMaxRead);
+
+    // --- writing ------------------------------------------------------------------------
+    // Empty = back to the per-user default.
+    void setWritablePath(const std::string& dir);
+    // The writable directory with a trailing '/', created if it does not exist yet
+    // ("" if it cannot be created).
+    std::string getWritablePath() const;
+    // True for a name that stays inside a folder when joined to it: not empty, not
+    // absolute, no "." or ".." component, no empty component, no backslash or NUL.
+    static bool isSafeRelativeName(const std::string& name);
+    // Writable directory + name for a safe name, else "".
+    std::string writablePathFor(const std::string& name) const;
+    // Writes through a temporary file renamed over the target, so a reader never sees
+    // half a file.
+    static bool writeFileAtomically(const std::string& path, const uint8_t* data, size_t size);
+
+private:
+    FileUtils();
+    std::string resolve(const std::string& name) const;
+    static std::string defaultWritablePath();
+
+    mutable std::mutex mutex_;
+    std::string root_;
+    std::vector<std::string> searchPaths_;
+    std::string writable_;  // as set; empty = default
+};
+
+}  // namespace eng

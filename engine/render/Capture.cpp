@@ -1,0 +1,41 @@
+#include "engine/render/Capture.h"
+
+#include <cmath>
+
+#include "engine/assets/FileUtils.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/core/Log.h"
+#include "engine/director/Director.h"
+#include "engine/render/Renderer.h"
+
+namespace eng {
+namespace {
+
+int frameSide(float v, int fallback) {
+    if (!(v >= 1.f) || v > 16384.f) return fallback;
+    return int(std::lround(v));
+}
+
+}  // namespace
+
+bool renderFrameToPng(const std::string& path) {
+    Director& d = Director::get();
+    Size frame = d.getFrameSize();
+    Renderer r(frameSide(frame.width, 960), frameSide(frame.height, 640));
+    r.renderRunningScene();
+    bool ok = r.writePng(path);
+    // The picture may be shown again (the photo screen loads what was captured).
+    if (ok) TextureCache::get().invalidatePath(path);
+    return ok;
+}
+
+void captureScreen(CaptureCallback completion, const std::string& fileName) {
+    std::string path = FileUtils::get().writablePathFor(fileName);
+    Director::get().scheduler().performInMainThread([completion = std::move(completion), path, fileName] {
+        bool ok = !path.empty() && renderFrameToPng(path);
+        if (!ok) Log::write("capture: cannot write %s", fileName.c_str());
+        if (completion) completion(ok, ok ? path : std::string());
+    });
+}
+
+}  // namespace eng

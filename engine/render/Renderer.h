@@ -1,0 +1,101 @@
+// Renderer: a software rasterizer that draws a scene graph into an RGBA frame.
+//
+// The frame is premultiplied RGBA, 8 bits a channel, first row at the top, of any size;
+// the design area (the director's design resolution, 960 x 640) is stretched onto it with
+// exact fit. A render clears the frame to opaque black, walks the tree in draw order
+// (local z; invisible subtrees skipped; opacity multiplied down the tree), sorts the walk
+// by global z (stable, so equal global z keeps tree order) and asks each node to draw
+// itself. Nodes draw through the primitives below; `world` is always the node-space ->
+// frame-pixel transform the renderer handed to Node::draw.
+//
+// Sampling is bilinear and never reads outside the texture rectangle asked for; pixels
+// are covered when their centre lies inside the drawn shape; blending is premultiplied
+// "over".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/assets/ImageCodec.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Node.h"
+
+namespace eng {
+
+class Texture;
+
+// A colour drawn over the frame: straight channels and an alpha, each 0..1.
+struct DrawColor {
+    float r = 1.f, g = 1.f, b = 1.f, a = 1.f;
+};
+
+class Renderer {
+public:
+    explicit Renderer(int width = 960, int height = 640);
+
+    void resize(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Design area mapped onto the frame. Zero (the default) = the director's design
+    // resolution at the time of each render.
+    void setDesignSize(Size s) { design_ = s; }
+    Size designSize() const;
+    // Design space (origin bottom-left, y up) -> frame pixels (origin top-left, y down).
+    Affine viewTransform() const;
+
+    void clear(uint8_t r = 0, uint8_t g = 0, uint8_t b = 0, uint8_t a = 255);
+    // Clears, then draws the tree under root (the root's own transform applies).
+    void render(Node* root);
+    // Renders the director's running scene (a black frame when there is none).
+    void renderRunningScene();
+    // Draws a subtree without clearing: `parentWorld` maps the root's parent space to the
+    // frame. For nodes that show other trees (a transition showing two scenes).
+    void drawTree(Node* root, const Affine& parentWorld, float parentOpacity);
+
+    // --- primitives for Node::draw --------------------------------------------------------
+    // Draws the texels of `src` (texture pixels from the top-left corner) stretched over
+    // the node-space rectangle `dst` (y up), mapped to the frame by `world`. The tint
+    // multiplies the picture's colour; flipX mirrors the picture inside dst.
+    void drawTexture(const Texture& tex, const Rect& src, const Rect& dst, const Affine& world,
+                     float opacity, Color3 tint = {}, bool flipX = false);
+    // Like drawTexture, but only the sector that starts straight up from `centre`
+    // (node space) and sweeps clockwise by `sweepDegrees` (a radial progress timer).
+    void drawTextureSector(const Texture& tex, const Rect& src, const Rect& dst,
+                           const Affine& world, float opacity, Color3 tint, Vec2 centre,
+                           float sweepDegrees);
+    // Fills a node-space rectangle with a colour.
+    void fillRect(const Rect& dst, const Affine& world, DrawColor color);
+    // A round dot, soft towards its rim, centred on a frame point; radius in pixels.
+    void drawDot(Vec2 framePoint, float radius, DrawColor color);
+
+    // --- the frame --------------------------------------------------------------------
+    // Premultiplied RGBA, width * height * 4 bytes, top row first.
+    const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(frame_.data()); }
+    uint8_t* pixels() { return reinterpret_cast<uint8_t*>(frame_.data()); }
+    // One pixel as premultiplied bytes R, G, B, A (no bounds check beyond an assert).
+    const uint8_t* pixelAt(int x, int y) const { return pixels() + (size_t(y) * width_ + x) * 4; }
+    // The frame as a straight-alpha picture (what a PNG holds).
+    Image toImage() const;
+    bool writePng(const std::string& path) const;
+    // Number of node draw calls in the last render (for benchmarks and tests).
+    size_t drawnNodes() const { return drawnNodes_; }
+
+private:
+    struct Item {
+        Node* node;
+        Affine world;
+        float opacity;
+    };
+    void collect(Node* n, const Affine& parentWorld, float parentOpacity, std::vector<Item>& out,
+                 bool& anyGlobalZ);
+    template <class Shade>
+    void rasterize(const Rect& dst, const Affine& world, Shade&& shade);
+
+    int width_ = 0, height_ = 0;
+    Size design_{0.f, 0.f};
+    std::vector<uint32_t> frame_;
+    size_t drawnNodes_ = 0;
+};
+
+}  // namespace eng
