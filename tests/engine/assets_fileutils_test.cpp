@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "engine/assets/FileUtils.h"
+#include "tests/engine/assets_test_support.h"
+
+using namespace eng;
+using asset_test::TempDir;
+using asset_test::recorded;
+
+namespace {
+
+class FileLookupTest : public asset_test::EngineStateTest {
+protected:
+    void SetUp() override {
+        EngineStateTest::SetUp();
+        root.write("a.txt", "root-a");
+        root.write("first/a.txt", "first-a");
+        root.write("first/b.txt", "first-b");
+        root.write("second/b.txt", "second-b");
+        root.write("second/c.txt", "second-c");
+        root.write("second/deep/d.txt", "second-d");
+        std::filesystem::create_directories(root.path() / "first/e.txt");  // a folder, not a file
+        root.write("second/e.txt", "second-e");
+        root.write("outside.txt", "outside");
+    }
+    std::string contentOf(const std::string& name) {
+        std::string s;
+        FileUtils::get().getStringFromFile(name, s);
+        return s;
+    }
+};
+
+TEST_F(FileLookupTest, RootFirstThenSearchPathsInOrderFirstFileWins) {
+    FileUtils& f = FileUtils::get();
+    f.addSearchPath("first");
+    f.addSearchPath(root / "second");  // an absolute search path works as well
+    EXPECT_EQ(contentOf("a.txt"), "root-a");
+    EXPECT_EQ(contentOf("b.txt"), "first-b");
+    EXPECT_EQ(contentOf("c.txt"), "second-c");
+    EXPECT_EQ(contentOf("deep/d.txt"), "second-d");
+    EXPECT_EQ(contentOf("e.txt"), "second-e") << "a folder of that name is not a file";
+    EXPECT_EQ(contentOf("first/a.txt"), "first-a") << "a name with folders is found from the root";
+
+    f.setSearchPaths({"second", "first"});
+    EXPECT_EQ(contentOf("b.txt"), "second-b");
+    EXPECT_TRUE(MissingAssets::entries().empty());
+}
+
+TEST_F(FileLookupTest, MissesAreRecordedUnlessProbed) {
+    FileUtils& f = FileUtils::get();
+    f.addSearchPath("first");
+    EXPECT_EQ(f.findFile("nope.png"), "");
+    EXPECT_FALSE(f.isFileExist("nope.png"));
+    EXPECT_TRUE(MissingAssets::entries().empty()) << "probes record nothing";
+
+    EXPECT_EQ(f.fullPathForFilename("nope.png"), "");
+    EXPECT_TRUE(recorded("file", "nope.png"));
+    std::vector<uint8_t> data{1, 2, 3};
+    EXPECT_FALSE(f.getDataFromFile("other.png", data));
+    EXPECT_TRUE(data.empty());
+    EXPECT_TRUE(recorded("file", "other.png"));
+}
+
+TEST_F(FileLookupTest, AbsoluteNamesAsTheyAreAndNoClimbingOut) {
+    FileUtils& f = FileUtils::get();
+    f.setResourceRoot(root / "first");
+    EXPECT_EQ(f.findFile(root / "second/c.txt"), root / "second/c.txt");
+    EXPECT_EQ(f.findFile(root / "second/zz.txt"), "");
+    EXPECT_EQ(f.findFile("../outside.txt"), "") << "relative names stay inside the pack";
+    EXPECT_EQ(f.findFile("x/../../outside.txt"), "");
+    EXPECT_EQ(f.findFile(""), "");
+    EXPECT_EQ(f.findFile("a.txt"), root / "first/a.txt");
+}
+
+TEST_F(FileLookupTest, ReadsAreBounded) {
+    root.write("hundred.bin", std::string(100, 'x'));
+    std::vector<uint8_t> data;
+    EXPECT_TRUE(FileUtils::get().getDataFromFile("hundred.bin", data, 100));
+    EXPECT_EQ(data.size(), 100u);
+    EXPECT_FALSE(FileUtils::get().getDataFromFile("hundred.bin", data, 99));
+    EXPECT_TRUE(data.empty());
+    EXPECT_TRUE(FileUtils::get().getDataFromFile("a.txt", data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), "root-a");
+}
+
+// --- the writable directory ---------------------------------------------------------------
+
+class EnvVar {
+public:
+    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(FileLookupTest, WritableDirIsCreatedOnFirstUseWithTrailingSlash) {
+    FileUtils& f = FileUtils::get();
+    std::string dir = root / "data/deep/er";
+    f.setWritablePath(dir);
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_EQ(f.getWritablePath(), dir + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+    EXPECT_EQ(f.writablePathFor("photos/GalleryImageName.png"), dir + "/photos/GalleryImageName.png");
+}
+
+TEST_F(FileLookupTest, WritableDirDefaultsToXdgThenHome) {
+    FileUtils& f = FileUtils::get();
+    f.setWritablePath("");
+    {
+        EnvVar xdg("XDG_DATA_HOME", root / "xdg");
+        EXPECT_EQ(f.getWritablePath(), root / "xdg/pelora/");
+        EXPECT_TRUE(std::filesystem::is_directory(root / "xdg/pelora"));
+    }
+    {
+        EnvVar xdg("XDG_DATA_HOME", std::nullopt);
+        EnvVar home("HOME", root / "home");
+        EXPECT_EQ(f.getWritablePath(), root / "home/.local/share/pelora/");
+    }
+    {
+        EnvVar xdg("XDG_DATA_HOME", "relative/is/ignored");
+        EnvVar home("HOME", root / "home2");
+        EXPECT_EQ(f.getWritablePath(), root / "home2/.local/share/pelora/");
+    }
+}
+
+TEST(WritableNames, OnlyNamesThatStayInsideAreAccepted) {
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"GalleryImageName.png", true},
+        {"promo/exit_1.png", true},
+        {"a..b.png", true},
+        {".hidden", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"..", false},
+        {"../x.png", false},
+        {"a/../../x.png", false},
+        {"a/./b.png", false},
+        {"a//b.png", false},
+        {"dir/", false},
+        {"back\\slash.png", false},
+        {".", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileUtils::isSafeRelativeName(c.name), c.safe) << '"' << c.name << '"';
+    EXPECT_FALSE(FileUtils::isSafeRelativeName(std::string("a\0b", 3)));
+}
+
+TEST_F(FileLookupTest, UnsafeWritableNamesGiveNoPath) {
+    EXPECT_EQ(FileUtils::get().writablePathFor("../escape.png"), "");
+    EXPECT_EQ(FileUtils::get().writablePathFor("/tmp/escape.png"), "");
+}
+
+TEST_F(FileLookupTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
+    std::string dir = FileUtils::get().getWritablePath();
+    std::string path = dir + "f.bin";
+    std::string first(5000, 'a'), second = "short";
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, reinterpret_cast<const uint8_t*>(first.data()), first.size()));
+    ASSERT_TRUE(FileUtils::writeFileAtomically(path, reinterpret_cast<const uint8_t*>(second.data()), second.size()));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(FileUtils::readFile(path, back));
+    EXPECT_EQ(std::string(back.begin(), back.end()), "short");
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) { (void)e; ++files; }
+    EXPECT_EQ(files, 1u);
+    EXPECT_FALSE(FileUtils::writeFileAtomically(dir + "no/such/folder/f.bin",
+                                                reinterpret_cast<const uint8_t*>(second.data()), 5));
+}
+
+}  // namespace

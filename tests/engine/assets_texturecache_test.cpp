@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "engine/assets/FileUtils.h"
+#include "engine/assets/Texture.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/scene/Sprite.h"
+#include "tests/engine/assets_test_support.h"
+
+using namespace eng;
+using asset_test::pngOf;
+using asset_test::recorded;
+using asset_test::solidImage;
+
+namespace {
+
+class TextureCacheTest : public asset_test::EngineStateTest {
+protected:
+    void SetUp() override {
+        EngineStateTest::SetUp();
+        root.write("red.png", pngOf(solidImage(4, 2, 255, 0, 0)));
+        root.write("misc/home.png", pngOf(solidImage(6, 3, 0, 0, 255, 128)));
+        root.write("misc/big.png", pngOf(solidImage(30, 20, 0, 255, 0)));
+        root.write("broken.png", std::string("\x89PNG\r\n\x1a\n not really", 19));
+        FileUtils::get().addSearchPath("misc");
+    }
+    TextureCache& cache() { return TextureCache::get(); }
+};
+
+TEST_F(TextureCacheTest, LoadsOnceAndSharesByResolvedFile) {
+    Texture* a = cache().addImage("red.png");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(cache().addImage("red.png"), a);
+    EXPECT_EQ(a->width(), 4);
+    EXPECT_EQ(a->height(), 2);
+    Texture* h1 = cache().addImage("home.png");
+    Texture* h2 = cache().addImage("misc/home.png");
+    EXPECT_EQ(h1, h2) << "two names of one file share a texture";
+    EXPECT_EQ(cache().size(), 2u);
+    EXPECT_EQ(cache().getTextureForKey("misc/home.png"), h1);
+    // Pixels are premultiplied: blue at half alpha holds 128 * 255 / 255 in blue.
+    const auto& px = h1->pixels();
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[2], 128);
+    EXPECT_EQ(px[3], 128);
+    EXPECT_TRUE(MissingAssets::entries().empty());
+}
+
+TEST_F(TextureCacheTest, MissingOrUndecodableFilesAreRecordedAndGiveNull) {
+    EXPECT_EQ(cache().addImage("nothere.png"), nullptr);
+    EXPECT_TRUE(recorded("file", "nothere.png"));
+    EXPECT_EQ(cache().addImage("broken.png"), nullptr);
+    EXPECT_TRUE(recorded("file", "broken.png"));
+    EXPECT_EQ(cache().size(), 0u);
+    EXPECT_EQ(cache().getTextureForKey("nothere2.png"), nullptr);
+    EXPECT_FALSE(recorded("file", "nothere2.png")) << "looking into the cache records nothing";
+}
+
+TEST_F(TextureCacheTest, RemoveAllDropsEverythingButSpritesKeepTheirPicture) {
+    Sprite* s = Sprite::create("red.png");
+    s->retain();
+    cache().addImage("home.png");
+    ASSERT_EQ(cache().size(), 2u);
+    cache().removeAllTextures();
+    EXPECT_EQ(cache().size(), 0u);
+    ASSERT_NE(s->getTexture(), nullptr);
+    EXPECT_EQ(s->getTexture()->width(), 4);
+    EXPECT_EQ(s->getTexture()->refCount(), 1u) << "only the sprite holds it now";
+    // A new request loads again.
+    EXPECT_NE(cache().addImage("red.png"), nullptr);
+    EXPECT_EQ(cache().size(), 1u);
+    s->release();
+}
+
+TEST_F(TextureCacheTest, RemoveUnusedKeepsOnlyTexturesSomethingElseHolds) {
+    Sprite* used = Sprite::create("home.png");
+    used->retain();
+    cache().addImage("red.png");
+    cache().addImage("big.png");
+    AutoreleasePool::instance().drain();
+    ASSERT_EQ(cache().size(), 3u);
+    cache().removeUnusedTextures();
+    EXPECT_EQ(cache().size(), 1u);
+    EXPECT_EQ(cache().getTextureForKey("home.png"), used->getTexture());
+    EXPECT_EQ(cache().getTextureForKey("red.png"), nullptr);
+    used->release();
+    cache().removeUnusedTextures();
+    EXPECT_EQ(cache().size(), 0u);
+}
+
+TEST_F(TextureCacheTest, TexturesLoadedThisFrameAreUnusedWhenNothingHoldsThem) {
+    // The cache's own texture must not look used because of the frame's auto-release pool.
+    cache().addImage("red.png");
+    cache().removeUnusedTextures();
+    EXPECT_EQ(cache().size(), 0u);
+}
+
+TEST_F(TextureCacheTest, SpriteSizeFollowsItsPictureAndTextureRect) {
+    Sprite* s = Sprite::create("big.png");
+    EXPECT_EQ(s->getContentSize(), (Size{30, 20}));
+    EXPECT_EQ(s->getTextureRect(), (Rect{0, 0, 30, 20}));
+    EXPECT_EQ(s->getFileName(), "big.png");
+    s->setTextureRect({5, 5, 10, 4});
+    EXPECT_EQ(s->getContentSize(), (Size{10, 4}));
+    s->setTexture("red.png");
+    EXPECT_EQ(s->getContentSize(), (Size{4, 2}));
+    EXPECT_EQ(s->getTextureRect(), (Rect{0, 0, 4, 2}));
+    EXPECT_EQ(s->getFileName(), "red.png");
+
+    Sprite* missing = Sprite::create("nope/ghost.png");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->getTexture(), nullptr);
+    EXPECT_EQ(missing->getContentSize(), (Size{0, 0}));
+    EXPECT_TRUE(recorded("file", "nope/ghost.png"));
+    s->setTexture("nope/ghost.png");
+    EXPECT_EQ(s->getTexture(), nullptr) << "a missing picture replaces the old one with nothing";
+}
+
+TEST(Texture, PremultipliesAndRefusesAbsurdSizes) {
+    uint8_t px[8] = {200, 100, 50, 255, 200, 100, 50, 51};
+    Texture* t = Texture::newFromRGBA(2, 1, px, "t");
+    ASSERT_NE(t, nullptr);
+    const auto& p = t->pixels();
+    EXPECT_EQ((std::vector<uint8_t>(p.begin(), p.begin() + 4)), (std::vector<uint8_t>{200, 100, 50, 255}));
+    EXPECT_EQ((std::vector<uint8_t>(p.begin() + 4, p.end())), (std::vector<uint8_t>{40, 20, 10, 51}));
+    t->release();
+    EXPECT_EQ(Texture::newFromRGBA(0, 4, px), nullptr);
+    EXPECT_EQ(Texture::newFromRGBA(Texture::kMaxSide + 1, 1, px), nullptr);
+    EXPECT_EQ(Texture::newFromRGBA(1, 1, nullptr), nullptr);
+    Director::reset();
+}
+
+}  // namespace
