@@ -1,6 +1,7 @@
 #include "engine/director/Director.h"
 
 #include "engine/core/Ref.h"
+#include "engine/director/Transition.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 
@@ -17,12 +18,16 @@ Director& Director::get() {
 void Director::reset() {
     if (!g_director) return;
     Director* d = g_director;
-    // Scenes are released while the director is still reachable: their nodes unregister
-    // from the scheduler and dispatcher as they go.
-    if (d->running_) {
+    // Everything is released while the director is still reachable: nodes unregister
+    // from the scheduler and the dispatcher as they go, and callbacks held by timers,
+    // listeners and actions may hold the last reference of a node.
+    if (TransitionScene* t = d->getTransition()) t->abandon();
+    else if (d->running_) {
         d->running_->onExitTransitionDidStart();
         d->running_->onExit();
         d->running_->cleanup();
+    }
+    if (d->running_) {
         d->running_->release();
         d->running_ = nullptr;
     }
@@ -30,8 +35,10 @@ void Director::reset() {
         d->next_->release();
         d->next_ = nullptr;
     }
-    AutoreleasePool::instance().drain();
+    d->dispatcher_->removeAllEventListeners();
+    d->scheduler_->clear();
     d->scheduler_->actionManager().removeAllActions();
+    AutoreleasePool::instance().drain();
     g_director = nullptr;
     delete d;
 }
@@ -40,6 +47,8 @@ Director::Director() : scheduler_(std::make_unique<Scheduler>()), dispatcher_(st
 
 Director::~Director() = default;
 
+// --- scenes ------------------------------------------------------------------------------
+
 void Director::runWithScene(Scene* scene) {
     if (!scene || running_) return;
     replaceScene(scene);
@@ -47,17 +56,45 @@ void Director::runWithScene(Scene* scene) {
 }
 
 void Director::replaceScene(Scene* scene) {
-    if (!scene) return;
+    if (!scene || scene == next_) return;
     scene->retain();
     if (next_) next_->release();
     next_ = scene;
 }
 
-bool Director::isInTransition() const { return false; }
+TransitionScene* Director::getTransition() const { return dynamic_cast<TransitionScene*>(running_); }
+bool Director::isInTransition() const { return getTransition() != nullptr; }
+
+Scene* Director::getActiveScene() const {
+    if (TransitionScene* t = getTransition()) return t->getInScene();
+    return running_;
+}
 
 void Director::setNextScene() {
     Scene* incoming = next_;
     next_ = nullptr;
+    if (!incoming) return;
+    if (incoming == running_) {
+        incoming->release();
+        return;
+    }
+
+    if (auto* t = dynamic_cast<TransitionScene*>(incoming)) {
+        // A used transition, or one that would bring in the scene already running, is
+        // meaningless; drop it.
+        if (t->begun_ || !t->getInScene() || t->getInScene() == running_) {
+            t->release();
+            return;
+        }
+        Scene* out = running_;
+        running_ = t;
+        dispatcher_->setInputBlocked(true);
+        t->begin(out);  // the transition holds the outgoing scene from here on
+        if (out) out->release();
+        if (t->advance(0.f)) finishTransition();
+        return;
+    }
+
     if (running_) {
         running_->onExitTransitionDidStart();
         running_->onExit();
@@ -65,25 +102,51 @@ void Director::setNextScene() {
         running_->release();
     }
     running_ = incoming;
+    if (sceneObserver_) sceneObserver_(running_);
     running_->onEnter();
     running_->onEnterTransitionDidFinish();
-    if (sceneObserver_) sceneObserver_(running_);
+}
+
+void Director::finishTransition() {
+    auto* t = getTransition();
+    if (!t) return;
+    Scene* in = t->finish();  // one reference is ours now
+    running_ = in;
+    dispatcher_->setInputBlocked(false);
+    t->release();
+    if (sceneObserver_) sceneObserver_(in);
+    in->onEnterTransitionDidFinish();
 }
 
 void Director::mainLoop(float dt) {
     scheduler_->runMainThreadTasks();
     if (!paused_) {
-        scheduler_->update(dt);
-        totalTime_ += dt;
         ++frames_;
+        totalTime_ += dt;
+        scheduler_->update(dt);
+        if (TransitionScene* t = getTransition())
+            if (t->advance(dt)) finishTransition();
     }
-    if (next_) setNextScene();
+    if (next_ && !isInTransition()) setNextScene();
     AutoreleasePool::instance().drain();
 }
+
+// --- platform -------------------------------------------------------------------------------
+
+void Director::openURL(const std::string& url) {
+    if (openURL_) openURL_(url);
+}
+
+// --- view -----------------------------------------------------------------------------------
 
 Vec2 Director::convertToGL(Vec2 p) const {
     float sx = getScaleX(), sy = getScaleY();
     return {p.x / (sx > 0 ? sx : 1.f), design_.height - p.y / (sy > 0 ? sy : 1.f)};
+}
+
+Vec2 Director::convertToUI(Vec2 p) const {
+    float sx = getScaleX(), sy = getScaleY();
+    return {p.x * (sx > 0 ? sx : 1.f), (design_.height - p.y) * (sy > 0 ? sy : 1.f)};
 }
 
 }  // namespace eng

@@ -57,6 +57,17 @@ void Scheduler::runMainThreadTasks() {
     for (auto& fn : batch) fn();
 }
 
+void Scheduler::clear() {
+    // Swapped out first: destroying a callback may release a node that unschedules itself.
+    std::vector<Timer> timers;
+    timers.swap(timers_);
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(taskMutex_);
+        tasks.swap(tasks_);
+    }
+}
+
 void Scheduler::update(float dt) {
     updating_ = true;
     // Timers scheduled by a callback of this update start with the next one.

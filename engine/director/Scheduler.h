@@ -32,6 +32,9 @@ public:
     // Runs the queued main-thread tasks (the director does this at the top of a frame).
     void runMainThreadTasks();
 
+    // Drops every timer and queued task without running them (director reset).
+    void clear();
+
     // One frame: timers, then actions.
     void update(float dt);
 

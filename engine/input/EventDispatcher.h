@@ -1,33 +1,92 @@
-// The event dispatcher: one per director. Listeners are registered with a scene-graph
-// priority (bound to a node; the topmost node in draw order is asked first, and the
-// listener is paused while its node is off the stage) or a fixed priority (lower
-// numbers first; fixed listeners with priority < 0 come before scene-graph ones, the
-// others after).
+// The event dispatcher: one per director. It holds every registered listener and
+// delivers touches, keys, acceleration samples and physics contacts to them in priority
+// order:
+//   1. fixed-priority listeners with a priority < 0, lowest number first;
+//   2. scene-graph listeners, the topmost node first: nodes are ranked by their global z
+//      order, then by their place in the draw order of the running scene (drawn last =
+//      asked first); several listeners on one node in order of registration;
+//   3. fixed-priority listeners with a priority >= 0, lowest number first.
+// A scene-graph listener is paused while its node is off the stage and is only asked
+// while its node belongs to the running scene.
+//
+// Listeners may be added and removed at any time, also from inside a callback: a
+// listener removed during a delivery is not called again in it, and one added during a
+// delivery is first called by the next one.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/input/Event.h"
+#include "engine/input/EventListener.h"
 
 namespace eng {
 
 class Node;
-class EventListener;
 
 class EventDispatcher {
 public:
     EventDispatcher();
     ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
 
-    // Node lifecycle hooks (called by Node).
-    void pauseEventListenersForTarget(Node* target);
-    void resumeEventListenersForTarget(Node* target);
-    void removeEventListenersForTarget(Node* target);
+    // Registers `listener` (retained) bound to `node`. A listener can be registered once;
+    // a second registration while it is registered is ignored.
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
+    void addEventListenerWithFixedPriority(EventListener* listener, int priority);
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForTarget(Node* target, bool recursive = false);
+    void removeAllEventListeners();
 
-    // Filled in by the input module: add/remove listeners and dispatch touches, keys,
-    // acceleration and contacts.
+    // Node lifecycle hooks (Node calls these as it enters and leaves the stage).
+    void pauseEventListenersForTarget(Node* target, bool recursive = false);
+    void resumeEventListenersForTarget(Node* target, bool recursive = false);
+
+    // While blocked (the director blocks input during scene transitions), touches, keys
+    // and acceleration samples reach no listener.
+    void setInputBlocked(bool blocked) { blocked_ = blocked; }
+    bool isInputBlocked() const { return blocked_; }
+
+    // --- delivery -----------------------------------------------------------------------
+    // Each touch is delivered on its own. Began: asked in priority order until a
+    // swallowing listener claims it. Moved, ended, cancelled: only the listeners that
+    // claimed the touch, in priority order, until a swallowing one.
+    void dispatchTouch(TouchPhase phase, const std::vector<Touch*>& touches);
+    void dispatchKey(KeyCode key, bool pressed);
+    void dispatchAcceleration(const Acceleration& sample);
+    // True unless a listener refuses the contact.
+    bool dispatchContactBegin(PhysicsContact& contact);
+    bool dispatchContactPreSolve(PhysicsContact& contact, PhysicsContactPreSolve& solve);
+    void dispatchContactPostSolve(PhysicsContact& contact, const PhysicsContactPostSolve& solve);
+
+    // Registered listeners (all, or those bound to one node).
+    size_t getListenerCount() const;
+    size_t getListenerCountForTarget(const Node* target) const;
+    bool isDispatching() const { return dispatching_ > 0; }
+
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    struct Entry {
+        RefPtr<EventListener> listener;
+        uint64_t serial;
+    };
+    void add(EventListener* listener, Node* node, int priority);
+    void unregister(EventListener* listener);
+    void compact();
+    // Registered listeners of one type in delivery order, with their serials.
+    std::vector<Entry> ordered(EventListener::Type type) const;
+    // True when `e` may be called now (still the same registration, enabled, awake).
+    static bool callable(const Entry& e);
+
+    template <class Fn>
+    void forEachNode(Node* target, bool recursive, Fn&& fn);
+
+    std::vector<RefPtr<EventListener>> listeners_;
+    int dispatching_ = 0;
+    bool dirty_ = false;
+    bool blocked_ = false;
+    uint64_t nextSerial_ = 0;
 };
 
 }  // namespace eng

@@ -1,0 +1,122 @@
+#include "engine/backend/headless/RunnerOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace eng {
+
+RunnerHooks& RunnerHooks::shared() {
+    static RunnerHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+bool parseSeconds(const std::string& s, double& out) {
+    if (s.empty() || s.size() > 32) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(s.c_str(), &end);
+    if (errno || *end || !std::isfinite(v) || v < 0 || v > 1e7) return false;
+    out = v;
+    return true;
+}
+
+bool parseSeed(const std::string& s, uint64_t& out) {
+    if (s.empty() || s.size() > 20) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        uint64_t d = uint64_t(c - '0');
+        if (v > (UINT64_MAX - d) / 10) return false;
+        v = v * 10 + d;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool parseRunnerArguments(const std::vector<std::string>& args, RunnerOptions& o, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        bool inlineValue = false;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        auto flag = [&](bool& b) {
+            if (inlineValue) {
+                error = name + " takes no value";
+                return false;
+            }
+            b = true;
+            return true;
+        };
+        auto takeValue = [&]() {
+            if (inlineValue) return true;
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+            return true;
+        };
+
+        if (name == "--headless") { if (!flag(o.headless)) return false; }
+        else if (name == "--play") { if (!flag(o.play)) return false; }
+        else if (name == "--strict-assets") { if (!flag(o.strictAssets)) return false; }
+        else if (name == "--help" || name == "-h") { if (!flag(o.help)) return false; }
+        else if (name == "--seconds") {
+            if (!takeValue()) return false;
+            if (!parseSeconds(value, o.seconds)) {
+                error = "--seconds: not a number of seconds: '" + value + "'";
+                return false;
+            }
+        } else if (name == "--seed") {
+            if (!takeValue()) return false;
+            if (!parseSeed(value, o.seed)) {
+                error = "--seed: not a non-negative 64-bit integer: '" + value + "'";
+                return false;
+            }
+        } else if (name == "--script" || name == "--data-dir" || name == "--shots" || name == "--server") {
+            if (!takeValue()) return false;
+            if (value.empty()) {
+                error = name + " needs a value";
+                return false;
+            }
+            std::string& slot = name == "--script"     ? o.scriptPath
+                                : name == "--data-dir" ? o.dataDir
+                                : name == "--shots"    ? o.shotsDir
+                                                       : o.serverUrl;
+            slot = value;
+        } else {
+            error = "unknown option '" + args[i] + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string runnerUsage(const std::string& program) {
+    return "usage: " + program + " [options]\n"
+           "  --headless         run without a window, in virtual time\n"
+           "  --play             the interactive run (make play)\n"
+           "  --seconds N        stop after N seconds of virtual time (default: when the\n"
+           "                     game quits, at most 30 minutes)\n"
+           "  --script FILE      input script, one command a line (# starts a comment):\n"
+           "                       wait S | tap P | down P | move P | up P | cancel P |\n"
+           "                       drag P P [S] | key back | background | foreground |\n"
+           "                       shot NAME\n"
+           "                     a point P is 'X Y' in design coordinates or @NAME/NAME...\n"
+           "  --seed N           seed of the random source (default 1)\n"
+           "  --data-dir DIR     the writable directory (settings, captures)\n"
+           "  --strict-assets    exit non-zero if any asset was missing\n"
+           "  --shots DIR        where screenshots are written\n"
+           "  --server URL       the feed server\n"
+           "The event log goes to standard output: t=SECONDS KIND ...\n";
+}
+
+}  // namespace eng
