@@ -28,7 +28,7 @@ void ActionInterval::step(float dt) {
     // callback, which the manager defers to the next frame) ends in the frame at T + d.
     elapsed_ += dt;
     // A tiny tolerance keeps sums of 1/30 s steps from missing a whole frame.
-    bool finished = elapsed_ + 1e-5f >= duration_;
+    bool finished = elapsed_ + kActionTimeSlack >= duration_;
     float t = duration_ > 0.f && !finished ? std::clamp(elapsed_ / duration_, 0.f, 1.f) : 1.f;
     update(t);
     done_ = finished;

@@ -4,7 +4,14 @@
 // Finite actions have a duration; `update(t)` receives the progress t in [0, 1]. An
 // action is started with `startWithTarget`, stepped with `step(dt)` and is done when
 // `isDone()` answers true. Every action can be cloned, so one description can be run on
-// several nodes; composite actions clone their inner actions on start.
+// several nodes; composite actions and eases keep their own clones of the actions they are
+// given, so the same action may be handed to several of them.
+//
+// Factories (`X::create(...)`) and `clone()` hand the new action to the auto-release pool;
+// running it (or putting it in a composite) keeps it alive.
+//
+// A stopped action has no target: composites check `getTarget()` after calling into their
+// inner actions, because a callback may have stopped the whole tree.
 #pragma once
 
 #include "engine/core/Ref.h"
@@ -12,6 +19,9 @@
 namespace eng {
 
 class Node;
+
+// Slack when comparing accumulated frame times (sums of 1/30 s) with durations, in seconds.
+inline constexpr float kActionTimeSlack = 1e-5f;
 
 class Action : public Ref {
 public:
@@ -32,6 +42,12 @@ public:
 
 protected:
     Action() = default;
+    template <class T>
+    static T* handToPool(T* action) {
+        action->autorelease();
+        return action;
+    }
+
     Node* target_ = nullptr;
     Node* originalTarget_ = nullptr;
     int tag_ = -1;
