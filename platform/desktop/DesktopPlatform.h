@@ -1,0 +1,61 @@
+// The desktop stand-in for the phone's platform side, used by the headless runner and the
+// window. It logs every outgoing bridge message as `bridge out JSON` in the event log and
+// answers the way the phone would, on the engine's frame clock:
+//
+//   "loadAdMobBanner"          -> after bannerReportDelay, a banner size report:
+//                                 "returnFromBanner" with {"bundleid": "<bannerHeightPixels>"}
+//   "requestAdMobInterstitial" -> after interstitialLoadedDelay, "returnFromAD"
+//   "loadAdMobInterstitial"    -> after interstitialCloseDelay, "onCloseReturn" (the child
+//                                 closed the advertisement)
+//   "savePhoto"                -> at once, copies the capture file "GalleryImageName.png" of
+//                                 the writable directory into galleryFolder (under the
+//                                 writable directory) as photo-001.png, photo-002.png, ...
+//
+// Each answer is logged as `bridge in JSON` and handed to NDKHelper::ReceiveMessage, the
+// same road a message from the phone takes. "showAd" and "hideAd" change whether the
+// stand-in's banner is showing. A negative delay disables that answer.
+#pragma once
+
+#include <string>
+
+#include "bridge/PlatformChannel.h"
+
+namespace platform {
+
+struct DesktopPlatformSettings {
+    double bannerReportDelay = 0.5;        // seconds
+    int bannerHeightPixels = 100;          // device pixels
+    double interstitialLoadedDelay = 1.0;  // seconds
+    double interstitialCloseDelay = 3.0;   // seconds
+    std::string galleryFolder = "gallery";  // relative to the writable directory
+};
+
+class DesktopPlatform : public PlatformChannel {
+public:
+    explicit DesktopPlatform(DesktopPlatformSettings settings = {});
+    // Uninstalls itself and cancels the answers still waiting.
+    ~DesktopPlatform() override;
+    DesktopPlatform(const DesktopPlatform&) = delete;
+    DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+    // Becomes the bridge's platform channel.
+    void install();
+
+    void deliver(const std::string& message) override;
+
+    const DesktopPlatformSettings& settings() const { return settings_; }
+    bool isBannerShowing() const { return bannerShowing_; }
+    // Pictures copied into the gallery so far.
+    int savedPhotos() const { return savedPhotos_; }
+
+private:
+    void answerLater(double delay, const std::string& name, const std::string& bundleid);
+    void savePhoto();
+
+    DesktopPlatformSettings settings_;
+    bool bannerShowing_ = false;
+    int savedPhotos_ = 0;
+    unsigned answerCount_ = 0;  // keeps the scheduler keys of waiting answers apart
+};
+
+}  // namespace platform
