@@ -1,0 +1,209 @@
+#include "engine/net/Transfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/director/Director.h"
+#include "engine/net/NetConfig.h"
+
+namespace eng::net {
+namespace {
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+long toMs(double seconds) {
+    if (!(seconds > 0)) return 1;
+    double ms = std::ceil(seconds * 1000.0);
+    return ms > 86400000.0 ? 86400000L : static_cast<long>(ms);
+}
+
+}  // namespace
+
+void postToMainThread(std::function<void()> fn) {
+    Director::get().scheduler().performInMainThread(std::move(fn));
+}
+
+TransferLimits TransferLimits::fromConfig(double connectTimeoutSeconds) {
+    TransferLimits l;
+    l.connectTimeoutMs = toMs(connectTimeoutSeconds);
+    l.readTimeoutS = std::max(1L, (toMs(NetConfig::readTimeout()) + 999) / 1000);
+    l.totalTimeoutMs = toMs(NetConfig::totalTimeout());
+    l.maxBodyBytes = NetConfig::maxBodyBytes();
+    return l;
+}
+
+Transfer::~Transfer() {
+    if (easy_) curl_easy_cleanup(easy_);
+}
+
+bool Transfer::setUp(const std::string& url, const TransferLimits& limits) {
+    globalInit();
+    limits_ = limits;
+    easy_ = curl_easy_init();
+    if (!easy_) return false;
+    bool ok = true;
+    auto set = [&](CURLcode rc) { ok = ok && rc == CURLE_OK; };
+    set(curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()));
+    // Only the web: neither the first address nor any redirect may reach file:, ftp:, ...
+    set(curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L));
+    set(curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L));
+    // Loopback servers (tests, a developer's feed server) are never reached via a proxy.
+    set(curl_easy_setopt(easy_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1"));
+    set(curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs));
+    set(curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs));
+    // A peer that accepted the connection but sends nothing fails after the read timeout.
+    set(curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    set(curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, limits.readTimeoutS));
+    set(curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes)));
+    set(curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onWrite));
+    set(curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this));
+    set(curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L));
+    set(curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress));
+    set(curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this));
+    set(curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_));
+    return ok;
+}
+
+size_t Transfer::onWrite(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    size_t n = size * count;
+    // A body without a length (chunked) is checked here as it arrives.
+    if (n > t->limits_.maxBodyBytes - t->received_) {
+        t->tooLarge_ = true;
+        return 0;
+    }
+    t->received_ += n;
+    return t->receive(data, n) ? n : 0;
+}
+
+int Transfer::onProgress(void* self, long long total, long long now, long long, long long) {
+    static_cast<Transfer*>(self)->progress(now, total > 0 ? total : -1);
+    return 0;
+}
+
+long Transfer::responseCode() const {
+    long code = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+std::string Transfer::errorText(int code) const {
+    if (tooLarge_ || code == CURLE_FILESIZE_EXCEEDED)
+        return "body larger than " + std::to_string(limits_.maxBodyBytes) + " bytes";
+    if (errorBuffer_[0]) return errorBuffer_;
+    return curl_easy_strerror(static_cast<CURLcode>(code));
+}
+
+NetError Transfer::classify(int code) const {
+    if (tooLarge_) return NetError::TooLarge;
+    switch (code) {
+        case CURLE_FILESIZE_EXCEEDED: return NetError::TooLarge;
+        case CURLE_UNSUPPORTED_PROTOCOL: return NetError::Refused;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT: return NetError::Connect;
+        case CURLE_OPERATION_TIMEDOUT: {
+            curl_off_t connected = 0;
+            curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connected);
+            return connected > 0 ? NetError::ReadTimeout : NetError::ConnectTimeout;
+        }
+        default: return NetError::Other;
+    }
+}
+
+TransferWorker::~TransferWorker() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!multi_) return;
+        stopping_ = true;
+        curl_multi_wakeup(multi_);
+    }
+    thread_.join();
+}
+
+void TransferWorker::add(std::unique_ptr<Transfer> transfer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!multi_) {
+        globalInit();
+        multi_ = curl_multi_init();
+        thread_ = std::thread([this] { run(); });
+    }
+    incoming_.push_back(std::move(transfer));
+    ++pending_;
+    curl_multi_wakeup(multi_);
+}
+
+void TransferWorker::waitIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return pending_ == 0; });
+}
+
+void TransferWorker::run() {
+    std::map<CURL*, std::unique_ptr<Transfer>> active;
+    auto done = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --pending_;
+        }
+        idle_.notify_all();
+    };
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> batch;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) break;
+            batch.swap(incoming_);
+        }
+        for (auto& t : batch) {
+            CURL* e = t->handle();
+            if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+                t->finished(CURLE_FAILED_INIT);
+                t.reset();
+                done();
+                continue;
+            }
+            active[e] = std::move(t);
+        }
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* e = msg->easy_handle;
+            CURLcode rc = msg->data.result;
+            curl_multi_remove_handle(multi_, e);
+            auto it = active.find(e);
+            if (it == active.end()) continue;
+            std::unique_ptr<Transfer> t = std::move(it->second);
+            active.erase(it);
+            t->finished(rc);
+            t.reset();
+            done();
+        }
+        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& [e, t] : active) {
+        curl_multi_remove_handle(multi_, e);
+        t->dropped();
+    }
+    active.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& t : incoming_) t->dropped();
+        incoming_.clear();
+        pending_ = 0;
+    }
+    idle_.notify_all();
+    curl_multi_cleanup(multi_);
+}
+
+}  // namespace eng::net

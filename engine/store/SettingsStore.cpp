@@ -1,0 +1,290 @@
+#include "engine/store/SettingsStore.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "engine/assets/FileUtils.h"
+#include "engine/core/Log.h"
+
+namespace eng {
+namespace {
+
+const char* kFileName = "settings.sqlite";
+
+// Whole-text decimal integer that fits in an int; nothing else.
+bool parseInt(const std::string& s, int& out) {
+    if (s.empty() || s.size() > 12) return false;
+    size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+    if (i == s.size()) return false;
+    long long v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');  // at most 11 digits: no overflow of long long
+    }
+    if (s[0] == '-') v = -v;
+    if (v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+std::string errorText(sqlite3* db, int rc) {
+    return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+// Runs one statement that returns no rows the caller needs.
+bool exec(sqlite3* db, const char* sql, std::string& error) {
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+    if (rc == SQLITE_OK) return true;
+    error = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    return false;
+}
+
+}  // namespace
+
+SettingsStore& SettingsStore::shared() {
+    static SettingsStore store;
+    return store;
+}
+
+std::string SettingsStore::defaultPath() {
+    std::string dir = FileUtils::get().getWritablePath();  // with a trailing '/'
+    return dir.empty() ? dir : dir + kFileName;
+}
+
+SettingsStore::~SettingsStore() { close(); }
+
+void SettingsStore::ensureOpen() {
+    if (!opened_) openDefault();
+}
+
+bool SettingsStore::openDefault() {
+    std::string p = defaultPath();
+    if (p.empty()) {
+        close();
+        opened_ = true;
+        Log::line("settings store: no writable directory; values are kept in memory only");
+        return false;
+    }
+    return open(p);
+}
+
+void SettingsStore::fail(const std::string& what) {
+    Log::write("settings store: cannot use %s (%s); starting empty, in memory only",
+               path_.c_str(), what.c_str());
+    if (upsert_) sqlite3_finalize(upsert_);
+    upsert_ = nullptr;
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    cache_.clear();
+}
+
+bool SettingsStore::open(const std::string& path) {
+    close();
+    opened_ = true;
+    path_ = path;
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        fail(errorText(db_, rc));
+        return false;
+    }
+    // The platform side may read the same file; wait a little for its locks.
+    sqlite3_busy_timeout(db_, 1000);
+    std::string error;
+    // quick_check first: a file that is not a database, or a damaged one, is refused
+    // here rather than half-read.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(check);
+        const unsigned char* verdict = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+        if (rc == SQLITE_ROW && !(verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok")) {
+            error = std::string("damaged: ") + (verdict ? reinterpret_cast<const char*>(verdict) : "?");
+        } else if (rc != SQLITE_ROW) {
+            error = errorText(db_, rc);
+        }
+    } else {
+        error = errorText(db_, rc);
+    }
+    sqlite3_finalize(check);
+    if (!error.empty()) {
+        fail(error);
+        return false;
+    }
+    // A table by that name written by someone else in another shape is refused before
+    // anything in the file is changed.
+    sqlite3_stmt* shape = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'settings'", -1,
+                            &shape, nullptr);
+    bool exists = rc == SQLITE_OK && sqlite3_step(shape) == SQLITE_ROW;
+    sqlite3_finalize(shape);
+    if (rc != SQLITE_OK) {
+        fail(errorText(db_, rc));
+        return false;
+    }
+    if (exists) {
+        rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings LIMIT 0", -1, &shape, nullptr);
+        sqlite3_finalize(shape);
+        if (rc != SQLITE_OK) {
+            fail(errorText(db_, rc));
+            return false;
+        }
+    }
+    if (!exec(db_, "PRAGMA journal_mode=WAL", error) || !exec(db_, "PRAGMA synchronous=FULL", error) ||
+        !exec(db_,
+              "CREATE TABLE IF NOT EXISTS settings("
+              "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+              error)) {
+        fail(error);
+        return false;
+    }
+    rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)",
+                            -1, &upsert_, nullptr);
+    if (rc != SQLITE_OK) {
+        fail(errorText(db_, rc));
+        return false;
+    }
+    if (!load(error)) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
+bool SettingsStore::load(std::string& error) {
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &q, nullptr);
+    if (rc != SQLITE_OK) {
+        error = errorText(db_, rc);
+        return false;
+    }
+    size_t skipped = 0;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        const void* k = sqlite3_column_blob(q, 0);
+        std::string key(k ? static_cast<const char*>(k) : "", static_cast<size_t>(sqlite3_column_bytes(q, 0)));
+        int type = sqlite3_column_int(q, 1);
+        int storage = sqlite3_column_type(q, 2);
+        Value v;
+        if ((type == int(Type::Bool) || type == int(Type::Integer)) && storage == SQLITE_INTEGER) {
+            v.type = Type(type);
+            v.number = sqlite3_column_int64(q, 2);
+            if (v.type == Type::Bool) v.number = v.number != 0;
+            if (v.number < INT_MIN || v.number > INT_MAX) {
+                ++skipped;
+                continue;
+            }
+        } else if (type == int(Type::String) && (storage == SQLITE_TEXT || storage == SQLITE_BLOB)) {
+            v.type = Type::String;
+            const void* t = sqlite3_column_blob(q, 2);
+            v.text.assign(t ? static_cast<const char*>(t) : "", static_cast<size_t>(sqlite3_column_bytes(q, 2)));
+        } else {
+            // Written by someone else in a shape this store does not write; ignored.
+            ++skipped;
+            continue;
+        }
+        cache_[std::move(key)] = std::move(v);
+    }
+    if (rc != SQLITE_DONE) error = errorText(db_, rc);
+    sqlite3_finalize(q);
+    if (!error.empty()) {
+        cache_.clear();
+        return false;
+    }
+    if (skipped) Log::write("settings store: ignored %zu malformed entries in %s", skipped, path_.c_str());
+    return true;
+}
+
+void SettingsStore::close() {
+    if (upsert_) sqlite3_finalize(upsert_);
+    upsert_ = nullptr;
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    path_.clear();
+    cache_.clear();
+    unsaved_.clear();
+    opened_ = false;
+}
+
+void SettingsStore::put(const std::string& key, Value value) {
+    ensureOpen();
+    auto it = cache_.find(key);
+    if (it != cache_.end() && it->second == value && !unsaved_.count(key)) return;  // already on disk
+    cache_[key] = value;
+    if (!db_) return;
+    sqlite3_reset(upsert_);
+    sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(upsert_, 2, int(value.type));
+    if (value.type == Type::String) {
+        sqlite3_bind_text(upsert_, 3, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+    } else {
+        sqlite3_bind_int64(upsert_, 3, value.number);
+    }
+    int rc = sqlite3_step(upsert_);
+    sqlite3_reset(upsert_);
+    sqlite3_clear_bindings(upsert_);
+    if (rc == SQLITE_DONE) {
+        unsaved_.erase(key);
+    } else {
+        // The memory copy keeps the new value so the game sees what it wrote; the next
+        // write of the key tries the disk again.
+        unsaved_.insert(key);
+        Log::write("settings store: writing \"%s\" failed (%s)", key.c_str(), sqlite3_errmsg(db_));
+    }
+}
+
+bool SettingsStore::contains(const std::string& key) {
+    ensureOpen();
+    return cache_.count(key) != 0;
+}
+
+bool SettingsStore::getBool(const std::string& key, bool defaultValue) {
+    ensureOpen();
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return defaultValue;
+    const Value& v = it->second;
+    if (v.type != Type::String) return v.number != 0;
+    if (v.text == "true" || v.text == "1") return true;
+    if (v.text == "false" || v.text == "0") return false;
+    return defaultValue;
+}
+
+int SettingsStore::getInteger(const std::string& key, int defaultValue) {
+    ensureOpen();
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return defaultValue;
+    const Value& v = it->second;
+    if (v.type != Type::String) return static_cast<int>(v.number);
+    int parsed = 0;
+    return parseInt(v.text, parsed) ? parsed : defaultValue;
+}
+
+std::string SettingsStore::getString(const std::string& key, const std::string& defaultValue) {
+    ensureOpen();
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return defaultValue;
+    const Value& v = it->second;
+    switch (v.type) {
+        case Type::String: return v.text;
+        case Type::Bool: return v.number ? "true" : "false";
+        case Type::Integer: return std::to_string(v.number);
+    }
+    return defaultValue;
+}
+
+void SettingsStore::setBool(const std::string& key, bool value) {
+    put(key, Value{Type::Bool, value ? 1 : 0, {}});
+}
+
+void SettingsStore::setInteger(const std::string& key, int value) {
+    put(key, Value{Type::Integer, value, {}});
+}
+
+void SettingsStore::setString(const std::string& key, const std::string& value) {
+    put(key, Value{Type::String, 0, value});
+}
+
+}  // namespace eng

@@ -1,0 +1,93 @@
+// The settings store: boolean, integer and string values by key, kept in one SQLite file.
+//
+// Every write is committed to the file before the setter returns (WAL journal,
+// synchronous=FULL), one key per transaction, so a kill or a power cut leaves each key
+// with either its old or its new value. Reads are answered from an in-memory copy that is
+// loaded when the file is opened; they never touch the disk.
+//
+// The file is "settings.sqlite" in the writable directory unless open() names another.
+// A file that cannot be opened or read (corrupt, not a database, no permission) is never
+// fatal: the store logs why and runs empty, in memory only, until the next open().
+//
+// Values keep the type they were written with. Reading with another type converts:
+//   getBool    integer -> value != 0; string -> "true"/"1" true, "false"/"0" false,
+//              anything else the default
+//   getInteger bool -> 0 or 1; string -> its decimal value when the whole text is one
+//              (optional sign, no spaces, fits in an int), else the default
+//   getString  bool -> "true"/"false"; integer -> decimal text
+// An absent key always answers the default.
+//
+// Used from the main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace eng {
+
+class SettingsStore {
+public:
+    // The process-wide store. On first use it opens the default file.
+    static SettingsStore& shared();
+
+    // "settings.sqlite" in FileUtils' writable directory ("" when it has none).
+    static std::string defaultPath();
+
+    // Opens (creating when absent) the store file at `path`, closing the current one.
+    // Returns false when the file could not be used; the store is then empty and in
+    // memory only (the log says so).
+    bool open(const std::string& path);
+    // Opens defaultPath().
+    bool openDefault();
+    // Closes the file and empties the memory copy. The next access through shared()
+    // opens the default file again.
+    void close();
+
+    bool getBool(const std::string& key, bool defaultValue = false);
+    int getInteger(const std::string& key, int defaultValue = 0);
+    std::string getString(const std::string& key, const std::string& defaultValue = "");
+
+    void setBool(const std::string& key, bool value);
+    void setInteger(const std::string& key, int value);
+    void setString(const std::string& key, const std::string& value);
+
+    bool contains(const std::string& key);
+    // True while writes reach a file (false when closed or running in memory only).
+    bool isPersistent() const { return db_ != nullptr; }
+    // Path of the file in use, or of the one that could not be used ("" when closed).
+    const std::string& path() const { return path_; }
+
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+private:
+    enum class Type : int { Bool = 0, Integer = 1, String = 2 };
+    struct Value {
+        Type type = Type::Integer;
+        int64_t number = 0;  // Bool (0/1) and Integer
+        std::string text;    // String
+        bool operator==(const Value&) const = default;
+    };
+
+    SettingsStore() = default;
+    ~SettingsStore();
+
+    void ensureOpen();
+    bool load(std::string& error);
+    void put(const std::string& key, Value value);
+    void fail(const std::string& what);
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    std::string path_;
+    bool opened_ = false;  // open() or openDefault() ran since the last close()
+    std::unordered_map<std::string, Value> cache_;
+    std::unordered_set<std::string> unsaved_;  // keys whose last disk write failed
+};
+
+}  // namespace eng
