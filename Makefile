@@ -12,7 +12,7 @@ DEB_PACKAGES := cmake ninja-build g++ pkg-config ccache \
   libsdl2-dev libsdl2-mixer-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev \
   openjdk-17-jdk-headless \
-  python3 python3-pil espeak-ng sox libsox-fmt-mp3 lame \
+  python3 python3-pil fonts-dejavu-core espeak-ng sox libsox-fmt-mp3 lame \
   xvfb xauth xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -1,0 +1,229 @@
+// The baked pack (build/pack) holds the common assets every screen asks for, each found
+// by the engine's own lookup (root, then the search folders) and each readable by the
+// engine's readers: pictures decode, particle files parse, scene files carry their
+// animations and every picture they name, sounds are whole MP3 streams of a fitting
+// length.
+#include <gtest/gtest.h>
+#include <jansson.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/assets/FileUtils.h"
+#include "engine/assets/ImageCodec.h"
+#include "engine/scene/ParticleSystem.h"
+
+using eng::FileUtils;
+
+namespace {
+
+const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
+
+class PackContents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileUtils::reset();
+        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
+        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
+    }
+    void TearDown() override { FileUtils::reset(); }
+
+    static std::vector<uint8_t> read(const std::string& name) {
+        std::vector<uint8_t> data;
+        std::string path = FileUtils::get().findFile(name);
+        EXPECT_FALSE(path.empty()) << name << " is not in the pack";
+        if (!path.empty()) {
+            EXPECT_TRUE(FileUtils::readFile(path, data)) << path;
+        }
+        return data;
+    }
+    static eng::Image picture(const std::string& name) {
+        std::vector<uint8_t> data = read(name);
+        eng::Image img;
+        std::string why;
+        EXPECT_TRUE(eng::ImageCodec::decodePng(data.data(), data.size(), img, &why))
+            << name << ": " << why;
+        return img;
+    }
+};
+
+// Length in seconds of an MPEG audio layer III stream, or -1 when the bytes are not one
+// whole stream of frames (a tag at the front or back is allowed).
+double mp3Seconds(const std::vector<uint8_t>& d) {
+    static const int kRates1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const int kRates2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    static const int kHz[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    size_t i = 0, end = d.size();
+    if (end >= 10 && d[0] == 'I' && d[1] == 'D' && d[2] == '3')
+        i = 10 + ((size_t(d[6]) << 21) | (size_t(d[7]) << 14) | (size_t(d[8]) << 7) | d[9]);
+    if (end >= 128 && d[end - 128] == 'T' && d[end - 127] == 'A' && d[end - 126] == 'G') end -= 128;
+    double seconds = 0;
+    int frames = 0;
+    while (i + 4 <= end) {
+        if (d[i] != 0xFF || (d[i + 1] & 0xE0) != 0xE0) return -1;
+        int version = (d[i + 1] >> 3) & 3;  // 3 = MPEG 1, 2 = MPEG 2, 0 = MPEG 2.5
+        int layer = (d[i + 1] >> 1) & 3;    // 1 = layer III
+        int rateIndex = d[i + 2] >> 4, hzIndex = (d[i + 2] >> 2) & 3, pad = (d[i + 2] >> 1) & 1;
+        if (version == 1 || layer != 1 || rateIndex == 0 || rateIndex == 15 || hzIndex == 3)
+            return -1;
+        bool mpeg1 = version == 3;
+        int hz = kHz[mpeg1 ? 0 : (version == 2 ? 1 : 2)][hzIndex];
+        int kbps = (mpeg1 ? kRates1 : kRates2)[rateIndex];
+        size_t len = size_t((mpeg1 ? 144 : 72) * kbps * 1000 / hz + pad);
+        i += len;
+        seconds += double(mpeg1 ? 1152 : 576) / hz;
+        ++frames;
+    }
+    return (i == end && frames > 0) ? seconds : -1;
+}
+
+std::string str(json_t* v) { return json_is_string(v) ? json_string_value(v) : ""; }
+
+json_t* loadJson(const std::vector<uint8_t>& data, const std::string& name) {
+    json_error_t err;
+    json_t* j = json_loadb(reinterpret_cast<const char*>(data.data()), data.size(), 0, &err);
+    EXPECT_NE(j, nullptr) << name << ": " << err.text << " at line " << err.line;
+    return j;
+}
+
+void collectPictures(json_t* node, std::set<std::string>& out) {
+    if (json_t* p = json_object_get(node, "picture"); json_is_string(p)) out.insert(json_string_value(p));
+    size_t i;
+    json_t* child;
+    json_array_foreach(json_object_get(node, "children"), i, child) collectPictures(child, out);
+}
+
+}  // namespace
+
+TEST_F(PackContents, ButtonsAreDistinctReadablePictures) {
+    // name, width, height
+    struct Case { const char* name; int w, h; };
+    const Case cases[] = {{"home.png", 96, 96},   {"next.png", 96, 96},    {"camera.png", 96, 96},
+                          {"soundOn.png", 84, 84}, {"soundOff.png", 84, 84}, {"arrow.png", 72, 100}};
+    std::set<std::vector<uint8_t>> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::Image img = picture(c.name);
+        ASSERT_EQ(img.width, c.w);
+        ASSERT_EQ(img.height, c.h);
+        // A placeholder shows something: an opaque middle and several colours (shape,
+        // symbol, label), not one flat fill.
+        size_t mid = (size_t(img.height / 2) * img.width + img.width / 2) * 4;
+        EXPECT_EQ(img.rgba[mid + 3], 255);
+        std::set<uint32_t> colours;
+        for (size_t p = 0; p + 3 < img.rgba.size(); p += 4)
+            if (img.rgba[p + 3] == 255)
+                colours.insert(img.rgba[p] << 16 | img.rgba[p + 1] << 8 | img.rgba[p + 2]);
+        EXPECT_GE(colours.size(), 3u);
+        EXPECT_TRUE(seen.insert(img.rgba).second) << "looks exactly like another button";
+    }
+}
+
+TEST_F(PackContents, BlackBandIsOpaqueBlackAndCoversTheWidthAtItsScale) {
+    eng::Image img = picture("black.png");
+    // Drawn at scale 9.8 across from x = 0, it must reach the right edge (960).
+    EXPECT_GE(img.width * 9.8, 960.0);
+    for (size_t p = 0; p < img.rgba.size(); p += 4) {
+        ASSERT_EQ(img.rgba[p] | img.rgba[p + 1] | img.rgba[p + 2], 0) << "pixel " << p / 4;
+        ASSERT_EQ(img.rgba[p + 3], 255) << "pixel " << p / 4;
+    }
+}
+
+TEST_F(PackContents, ParticleFilesParseAndTheirPicturesExist) {
+    for (const char* name : {"particles/explosion.plist", "particles/tinyExp.plist",
+                             "particles/dressExp.plist", "particles/onPodium.plist"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> data = read(name);
+        eng::ParticleSystem::Config c;
+        std::string why;
+        ASSERT_TRUE(eng::ParticleSystem::parse(std::string(data.begin(), data.end()), c, &why)) << why;
+        EXPECT_GT(c.maxParticles, 0);
+        EXPECT_NE(c.emissionRate, 0.f);
+        if (!c.texture.empty()) {
+            EXPECT_FALSE(FileUtils::get().findFile(c.texture).empty()) << c.texture;
+        }
+    }
+}
+
+TEST_F(PackContents, SplashSceneHasItsLongAnimationAndEveryPicture) {
+    std::vector<uint8_t> data = read("splashLandWick.csb.json");
+    json_t* j = loadJson(data, "splashLandWick.csb");
+    ASSERT_NE(j, nullptr);
+    EXPECT_STREQ(json_string_value(json_object_get(j, "format")), "pelora-scene/1");
+    json_t* tl = json_object_get(j, "timeline");
+    json_int_t length = json_integer_value(json_object_get(tl, "length"));
+    EXPECT_GE(length, 100);
+    bool found = false;
+    size_t i;
+    json_t* a;
+    json_array_foreach(json_object_get(tl, "animations"), i, a) {
+        if (str(json_object_get(a, "name")) != "timeLineSN") continue;
+        found = true;
+        json_int_t s = json_integer_value(json_object_get(a, "start"));
+        json_int_t e = json_integer_value(json_object_get(a, "end"));
+        EXPECT_GE(e - s + 1, 100);
+        EXPECT_LT(e, length);
+    }
+    EXPECT_TRUE(found) << "no animation timeLineSN";
+
+    std::set<std::string> pics;
+    collectPictures(json_object_get(j, "root"), pics);
+    json_t* t;
+    json_array_foreach(json_object_get(tl, "tracks"), i, t) {
+        if (str(json_object_get(t, "property")) != "picture") continue;
+        size_t k;
+        json_t* key;
+        json_array_foreach(json_object_get(t, "keys"), k, key)
+            pics.insert(str(json_object_get(key, "value")));
+    }
+    EXPECT_GE(pics.size(), 3u);
+    for (const std::string& p : pics) {
+        SCOPED_TRACE(p);
+        EXPECT_FALSE(picture(p).empty());
+    }
+    json_decref(j);
+}
+
+TEST_F(PackContents, SoundsAreWholeMp3StreamsOfAFittingLength) {
+    // name, shortest, longest (seconds)
+    struct Case { const char* name; double lo, hi; };
+    const Case cases[] = {
+        {"sounds/selection.mp3", 0.05, 0.5},
+        {"sounds/startSP.mp3", 0.3, 3.0},
+        {"allPubSounds/wick-tunes.mp3", 1.0, 4.0},
+        {"sounds/success_0.mp3", 0.5, 3.0},
+        {"sounds/success_1.mp3", 0.5, 3.0},
+        {"sounds/success_2.mp3", 0.4, 3.0},
+        {"sounds/mu_0.mp3", 0.5, 4.0},
+        {"sounds/mu_1.mp3", 0.5, 4.0},
+        {"sounds/mu_2.mp3", 0.5, 4.0},
+        {"sounds/mu_3.mp3", 0.5, 4.0},
+        {"buisness-plan/speaking/start.mp3", 1.0, 8.0},
+        {"cooking-cookies/speaking/start.mp3", 1.0, 8.0},
+        {"construction/speaking/start.mp3", 1.0, 8.0},
+        {"planting-scene/speaking/start.mp3", 1.0, 8.0},
+        {"shop-decoration-scene/speaking/start.mp3", 1.0, 8.0},
+        {"contest-scene/speaking/start.mp3", 1.0, 8.0},
+        // the short names of the story scenes reach the same file through "sounds"
+        {"selection.mp3", 0.05, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double s = mp3Seconds(read(c.name));
+        EXPECT_GE(s, c.lo);
+        EXPECT_LE(s, c.hi);
+    }
+}
+
+TEST(PackMp3, RejectsBytesThatAreNotAWholeStream) {
+    std::vector<uint8_t> frame(208, 0);  // one MPEG-1 layer III frame, 64 kbit/s, 44.1 kHz
+    frame[0] = 0xFF, frame[1] = 0xFB, frame[2] = 0x50;
+    EXPECT_NEAR(mp3Seconds(frame), 1152.0 / 44100, 1e-9);
+    std::vector<uint8_t> cut(frame.begin(), frame.end() - 1);
+    EXPECT_EQ(mp3Seconds(cut), -1);
+    std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
+    EXPECT_EQ(mp3Seconds(riff), -1);
+    EXPECT_EQ(mp3Seconds({}), -1);
+}

@@ -1,0 +1,430 @@
+"""Placeholder pictures drawn with Pillow.
+
+A picture source is a small table (see assets/README.md):
+  size        [w, h] in pixels (required)
+  shape       rect | roundrect | circle | ellipse | star | diamond | triangle |
+              gradient | character | dot | none            (default roundrect)
+  colour      fill colour "#rrggbb" or "#rrggbbaa"         (default "#888888")
+  colour2     second colour: bottom of a gradient, rim of a dot
+  outline     outline colour (default: the fill darkened), outlineWidth in pixels
+  icon        a symbol drawn over the shape (see ICONS)
+  iconColour  colour of the symbol (default white)
+  label       text written on the picture; labelColour, labelSize (pixels),
+              labelAt "bottom" | "centre" | "top" (default "bottom" with an icon)
+  character   skin, hair, eyes, mouth ("smile" | "open" | "closed"), colour = clothes
+
+Everything is drawn four times larger and scaled down, so edges are smooth; nothing in
+the output depends on the time or the machine beyond the Pillow and font versions.
+"""
+
+import math
+import os
+
+from PIL import Image, ImageDraw, ImageFont
+
+SUPER = 4
+FONT_FILES = (
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
+)
+
+SHAPES = ("rect", "roundrect", "circle", "ellipse", "star", "diamond", "triangle",
+          "gradient", "character", "dot", "none")
+KEYS = {"size", "shape", "colour", "colour2", "outline", "outlineWidth", "icon",
+        "iconColour", "label", "labelColour", "labelSize", "labelAt", "skin", "hair",
+        "eyes", "mouth", "note"}
+
+
+def _font_file():
+    for f in FONT_FILES:
+        if os.path.isfile(f):
+            return f
+    raise RuntimeError("no DejaVu Sans Bold font found (Debian package fonts-dejavu-core)")
+
+
+_fonts = {}
+
+
+def font(px):
+    px = max(4, int(px))
+    if px not in _fonts:
+        _fonts[px] = ImageFont.truetype(_font_file(), px)
+    return _fonts[px]
+
+
+def colour(text, where="colour"):
+    if not isinstance(text, str) or not text.startswith("#") or len(text) not in (7, 9):
+        raise ValueError(f"{where}: expected '#rrggbb' or '#rrggbbaa', got {text!r}")
+    try:
+        v = [int(text[i:i + 2], 16) for i in range(1, len(text), 2)]
+    except ValueError:
+        raise ValueError(f"{where}: bad hex colour {text!r}") from None
+    return tuple(v) if len(v) == 4 else (v[0], v[1], v[2], 255)
+
+
+def darker(c, f=0.55):
+    return (int(c[0] * f), int(c[1] * f), int(c[2] * f), c[3])
+
+
+def lighter(c, f=0.45):
+    return tuple(int(v + (255 - v) * f) for v in c[:3]) + (c[3],)
+
+
+def validate(name, spec):
+    if not isinstance(spec, dict):
+        raise ValueError(f"{name}: a picture source must be an object")
+    unknown = set(spec) - KEYS
+    if unknown:
+        raise ValueError(f"{name}: unknown keys {sorted(unknown)}")
+    size = spec.get("size")
+    if (not isinstance(size, list) or len(size) != 2
+            or not all(isinstance(v, int) and 1 <= v <= 4096 for v in size)):
+        raise ValueError(f"{name}: size must be [w, h], whole pixels 1..4096")
+    if spec.get("shape", "roundrect") not in SHAPES:
+        raise ValueError(f"{name}: unknown shape {spec.get('shape')!r}")
+    if "icon" in spec and spec["icon"] not in ICONS:
+        raise ValueError(f"{name}: unknown icon {spec['icon']!r}; have {sorted(ICONS)}")
+    for k in ("colour", "colour2", "outline", "iconColour", "labelColour", "skin", "hair",
+              "eyes"):
+        if k in spec:
+            colour(spec[k], f"{name}: {k}")
+    if spec.get("labelAt", "bottom") not in ("bottom", "centre", "top"):
+        raise ValueError(f"{name}: labelAt must be bottom, centre or top")
+    if spec.get("mouth", "smile") not in ("smile", "open", "closed"):
+        raise ValueError(f"{name}: mouth must be smile, open or closed")
+    if not name.endswith(".png"):
+        raise ValueError(f"{name}: pictures are written as PNG; the name must end in .png")
+
+
+# --- shapes ------------------------------------------------------------------------------
+
+def star_points(cx, cy, r_out, r_in, n=5, turn=-90.0):
+    pts = []
+    for i in range(2 * n):
+        r = r_out if i % 2 == 0 else r_in
+        a = math.radians(turn + i * 180.0 / n)
+        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return pts
+
+
+def draw_shape(d, img, shape, box, fill, fill2, line, lw):
+    x0, y0, x1, y1 = box
+    w, h = x1 - x0, y1 - y0
+    if shape == "rect":
+        d.rectangle(box, fill=fill, outline=line, width=lw)
+    elif shape == "roundrect":
+        d.rounded_rectangle(box, radius=min(w, h) * 0.22, fill=fill, outline=line, width=lw)
+    elif shape in ("circle", "ellipse"):
+        if shape == "circle":
+            r = min(w, h) / 2
+            cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+            box = (cx - r, cy - r, cx + r, cy + r)
+        d.ellipse(box, fill=fill, outline=line, width=lw)
+    elif shape == "star":
+        r = min(w, h) / 2
+        pts = star_points((x0 + x1) / 2, (y0 + y1) / 2 + r * 0.08, r, r * 0.45)
+        d.polygon(pts, fill=fill)
+        if lw:
+            d.line(pts + pts[:1], fill=line, width=lw, joint="curve")
+    elif shape == "diamond":
+        pts = [((x0 + x1) / 2, y0), (x1, (y0 + y1) / 2), ((x0 + x1) / 2, y1), (x0, (y0 + y1) / 2)]
+        d.polygon(pts, fill=fill, outline=line, width=lw)
+    elif shape == "triangle":
+        pts = [((x0 + x1) / 2, y0), (x1, y1), (x0, y1)]
+        d.polygon(pts, fill=fill, outline=line, width=lw)
+    elif shape == "gradient":
+        top, bottom = fill, fill2 or darker(fill, 0.7)
+        for y in range(int(y0), int(y1)):
+            t = (y - y0) / max(1, h - 1)
+            c = tuple(int(round(top[i] + (bottom[i] - top[i]) * t)) for i in range(4))
+            d.line([(x0, y), (x1, y)], fill=c)
+    elif shape == "dot":
+        # A soft round spot for particles: opaque centre fading to transparent.
+        rim = fill2 or fill
+        r = min(w, h) / 2
+        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+        steps = 24
+        for i in range(steps, 0, -1):
+            t = i / steps
+            a = int(round(fill[3] * (1 - t * t)))
+            c = tuple(int(round(fill[k] + (rim[k] - fill[k]) * t)) for k in range(3)) + (a,)
+            rr = r * t
+            d.ellipse((cx - rr, cy - rr, cx + rr, cy + rr), fill=c)
+
+
+# --- icons ---------------------------------------------------------------------------------
+# Each icon draws into the square (x0, y0, x1, y1) with colour c and outline o.
+
+def icon_house(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    roof = [(x0 + w * 0.5, y0 + h * 0.05), (x1, y0 + h * 0.48), (x0, y0 + h * 0.48)]
+    body = (x0 + w * 0.16, y0 + h * 0.45, x1 - w * 0.16, y1)
+    d.rectangle(body, fill=c, outline=o, width=lw)
+    d.polygon(roof, fill=c, outline=o, width=lw)
+    d.rectangle((x0 + w * 0.42, y0 + h * 0.66, x0 + w * 0.58, y1), fill=o)
+
+
+def icon_next(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    pts = [(x0 + w * 0.05, y0 + h * 0.34), (x0 + w * 0.52, y0 + h * 0.34),
+           (x0 + w * 0.52, y0 + h * 0.08), (x1 - w * 0.02, y0 + h * 0.5),
+           (x0 + w * 0.52, y1 - h * 0.08), (x0 + w * 0.52, y1 - h * 0.34),
+           (x0 + w * 0.05, y1 - h * 0.34)]
+    d.polygon(pts, fill=c, outline=o, width=lw)
+
+
+def icon_arrow_down(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    pts = [(x0 + w * 0.27, y0), (x1 - w * 0.27, y0), (x1 - w * 0.27, y0 + h * 0.52),
+           (x1, y0 + h * 0.52), (x0 + w * 0.5, y1), (x0, y0 + h * 0.52),
+           (x0 + w * 0.27, y0 + h * 0.52)]
+    d.polygon(pts, fill=c, outline=o, width=lw)
+
+
+def icon_camera(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    d.rounded_rectangle((x0 + w * 0.3, y0 + h * 0.12, x0 + w * 0.62, y0 + h * 0.34),
+                        radius=w * 0.05, fill=c, outline=o, width=lw)
+    d.rounded_rectangle((x0, y0 + h * 0.26, x1, y1 - h * 0.08), radius=w * 0.12,
+                        fill=c, outline=o, width=lw)
+    cx, cy, r = x0 + w * 0.5, y0 + h * 0.58, w * 0.22
+    d.ellipse((cx - r, cy - r, cx + r, cy + r), fill=o)
+    r2 = r * 0.6
+    d.ellipse((cx - r2, cy - r2, cx + r2, cy + r2), fill=(150, 200, 255, 255))
+    d.ellipse((x1 - w * 0.2, y0 + h * 0.34, x1 - w * 0.1, y0 + h * 0.44), fill=(255, 220, 60, 255))
+
+
+def _speaker(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    pts = [(x0 + w * 0.04, y0 + h * 0.36), (x0 + w * 0.24, y0 + h * 0.36),
+           (x0 + w * 0.5, y0 + h * 0.1), (x0 + w * 0.5, y1 - h * 0.1),
+           (x0 + w * 0.24, y1 - h * 0.36), (x0 + w * 0.04, y1 - h * 0.36)]
+    d.polygon(pts, fill=c, outline=o, width=lw)
+
+
+def icon_speaker(d, b, c, o, lw):
+    _speaker(d, b, c, o, lw)
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    cx, cy = x0 + w * 0.46, y0 + h * 0.5
+    for r in (0.2, 0.34, 0.48):
+        rr = w * r
+        d.arc((cx - rr, cy - rr, cx + rr, cy + rr), -45, 45, fill=c, width=max(2, int(w * 0.07)))
+
+
+def icon_speaker_off(d, b, c, o, lw):
+    _speaker(d, b, c, o, lw)
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    red = (230, 40, 40, 255)
+    t = max(3, int(w * 0.1))
+    d.line([(x0 + w * 0.6, y0 + h * 0.32), (x1 - w * 0.04, y1 - h * 0.32)], fill=red, width=t)
+    d.line([(x0 + w * 0.6, y1 - h * 0.32), (x1 - w * 0.04, y0 + h * 0.32)], fill=red, width=t)
+
+
+def icon_star(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    r = min(x1 - x0, y1 - y0) / 2
+    pts = star_points((x0 + x1) / 2, (y0 + y1) / 2 + r * 0.08, r, r * 0.45)
+    d.polygon(pts, fill=c, outline=o, width=lw)
+
+
+def icon_candle(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    d.rounded_rectangle((x0 + w * 0.34, y0 + h * 0.42, x1 - w * 0.34, y1), radius=w * 0.04,
+                        fill=c, outline=o, width=lw)
+    d.line([(x0 + w * 0.5, y0 + h * 0.42), (x0 + w * 0.5, y0 + h * 0.33)], fill=o,
+           width=max(2, lw))
+    flame = [(x0 + w * 0.5, y0), (x0 + w * 0.62, y0 + h * 0.2), (x0 + w * 0.5, y0 + h * 0.34),
+             (x0 + w * 0.38, y0 + h * 0.2)]
+    d.polygon(flame, fill=(255, 170, 30, 255), outline=(230, 90, 20, 255), width=max(1, lw // 2))
+
+
+def icon_replay(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    t = max(3, int(w * 0.14))
+    d.arc((x0 + w * 0.1, y0 + h * 0.1, x1 - w * 0.1, y1 - h * 0.1), 40, 330, fill=c, width=t)
+    tip = (x0 + w * 0.86, y0 + h * 0.2)
+    d.polygon([tip, (tip[0], tip[1] + h * 0.34), (tip[0] - w * 0.32, tip[1] + h * 0.2)], fill=c)
+
+
+def icon_save(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    d.rectangle((x0 + w * 0.4, y0, x1 - w * 0.4, y0 + h * 0.5), fill=c)
+    d.polygon([(x0 + w * 0.2, y0 + h * 0.45), (x1 - w * 0.2, y0 + h * 0.45),
+               (x0 + w * 0.5, y0 + h * 0.78)], fill=c)
+    d.rectangle((x0 + w * 0.1, y1 - h * 0.12, x1 - w * 0.1, y1), fill=c)
+
+
+ICONS = {
+    "house": icon_house,
+    "next": icon_next,
+    "arrowDown": icon_arrow_down,
+    "camera": icon_camera,
+    "speaker": icon_speaker,
+    "speakerOff": icon_speaker_off,
+    "star": icon_star,
+    "candle": icon_candle,
+    "replay": icon_replay,
+    "save": icon_save,
+}
+
+
+# --- characters ----------------------------------------------------------------------------
+
+def draw_character(d, box, spec):
+    """A child's drawing of a person: body, arms, legs, a round head with hair, eyes and a
+    mouth, so that every character reads as a character at a glance."""
+    x0, y0, x1, y1 = box
+    w, h = x1 - x0, y1 - y0
+    clothes = colour(spec.get("colour", "#e0569b"))
+    skin = colour(spec.get("skin", "#f5c9a0"))
+    hair = colour(spec.get("hair", "#6b3e26"))
+    eyes = colour(spec.get("eyes", "#2a2a2a"))
+    line = darker(skin, 0.5)
+    lw = max(2, int(w * 0.015))
+    cx = x0 + w / 2
+    head_r = min(w * 0.3, h * 0.2)
+    head_cy = y0 + head_r * 1.15
+    body_top = head_cy + head_r * 0.9
+    body_bottom = y0 + h * 0.78
+    # legs
+    leg_w = w * 0.07
+    for dx in (-0.12, 0.12):
+        lx = cx + w * dx
+        d.rectangle((lx - leg_w / 2, body_bottom - h * 0.02, lx + leg_w / 2, y1 - h * 0.05),
+                    fill=skin, outline=line, width=lw)
+        d.ellipse((lx - leg_w * 1.1, y1 - h * 0.07, lx + leg_w * 1.1, y1), fill=darker(clothes))
+    # arms
+    arm = max(3, int(w * 0.06))
+    d.line([(cx - w * 0.16, body_top + h * 0.05), (cx - w * 0.38, body_top + h * 0.22)],
+           fill=skin, width=arm)
+    d.line([(cx + w * 0.16, body_top + h * 0.05), (cx + w * 0.38, body_top + h * 0.22)],
+           fill=skin, width=arm)
+    # body: a dress widening to the hem
+    d.polygon([(cx - w * 0.14, body_top), (cx + w * 0.14, body_top),
+               (cx + w * 0.3, body_bottom), (cx - w * 0.3, body_bottom)],
+              fill=clothes, outline=darker(clothes), width=lw)
+    # hair behind the head
+    d.ellipse((cx - head_r * 1.15, head_cy - head_r * 1.12, cx + head_r * 1.15,
+               head_cy + head_r * 1.05), fill=hair)
+    # head
+    d.ellipse((cx - head_r, head_cy - head_r, cx + head_r, head_cy + head_r), fill=skin,
+              outline=line, width=lw)
+    # fringe
+    d.chord((cx - head_r, head_cy - head_r * 1.05, cx + head_r, head_cy + head_r * 0.2), 180,
+            360, fill=hair)
+    # eyes
+    ex, ey, er = head_r * 0.38, head_cy + head_r * 0.05, head_r * 0.2
+    for sx in (-1, 1):
+        exc = cx + sx * ex
+        d.ellipse((exc - er, ey - er * 1.2, exc + er, ey + er * 1.2), fill=(255, 255, 255, 255),
+                  outline=line, width=max(1, lw // 2))
+        pr = er * 0.6
+        d.ellipse((exc - pr, ey - pr, exc + pr, ey + pr), fill=eyes)
+    # cheeks
+    for sx in (-1, 1):
+        ccx = cx + sx * head_r * 0.55
+        d.ellipse((ccx - head_r * 0.14, ey + head_r * 0.3, ccx + head_r * 0.14,
+                   ey + head_r * 0.48), fill=(245, 140, 150, 255))
+    # mouth
+    my = head_cy + head_r * 0.5
+    mouth = spec.get("mouth", "smile")
+    if mouth == "open":
+        d.ellipse((cx - head_r * 0.18, my - head_r * 0.1, cx + head_r * 0.18, my + head_r * 0.22),
+                  fill=(150, 30, 40, 255))
+    elif mouth == "closed":
+        d.line([(cx - head_r * 0.18, my + head_r * 0.05), (cx + head_r * 0.18, my + head_r * 0.05)],
+               fill=(150, 30, 40, 255), width=max(2, lw))
+    else:
+        d.arc((cx - head_r * 0.3, my - head_r * 0.2, cx + head_r * 0.3, my + head_r * 0.2), 20,
+              160, fill=(150, 30, 40, 255), width=max(2, lw))
+
+
+# --- labels --------------------------------------------------------------------------------
+
+def draw_label(d, text, box, colour_, size, stroke):
+    x0, y0, x1, y1 = box
+    max_w = (x1 - x0) * 0.94
+    px = size
+    while px > 4:
+        f = font(px)
+        l, t, r, b = d.textbbox((0, 0), text, font=f, stroke_width=stroke)
+        if r - l <= max_w and b - t <= (y1 - y0):
+            break
+        px = int(px * 0.9)
+    f = font(px)
+    l, t, r, b = d.textbbox((0, 0), text, font=f, stroke_width=stroke)
+    x = (x0 + x1) / 2 - (l + r) / 2
+    y = (y0 + y1) / 2 - (t + b) / 2
+    d.text((x, y), text, font=f, fill=colour_, stroke_width=stroke,
+           stroke_fill=(30, 30, 30, 255))
+
+
+def render(spec):
+    """Draws the picture described by `spec` and answers a Pillow RGBA image."""
+    w, h = spec["size"]
+    W, H = w * SUPER, h * SUPER
+    img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    shape = spec.get("shape", "roundrect")
+    fill = colour(spec.get("colour", "#888888"))
+    fill2 = colour(spec["colour2"]) if "colour2" in spec else None
+    line = colour(spec["outline"]) if "outline" in spec else darker(fill)
+    lw = int(spec.get("outlineWidth", max(1, min(w, h) // 24)) * SUPER)
+    if shape in ("rect", "gradient") and "outlineWidth" not in spec:
+        lw = 0
+    inset = lw / 2
+    box = (inset, inset, W - 1 - inset, H - 1 - inset)
+    if shape == "character":
+        draw_character(d, (0, 0, W - 1, H - 1), spec)
+    elif shape != "none":
+        draw_shape(d, img, shape, box, fill, fill2, line, lw)
+
+    label = spec.get("label")
+    label_at = spec.get("labelAt", "bottom" if ("icon" in spec or shape == "character")
+                        else "centre")
+    icon = spec.get("icon")
+    if icon:
+        ic = colour(spec.get("iconColour", "#ffffff"))
+        io = darker(fill, 0.45) if shape != "none" else darker(ic, 0.45)
+        m = 0.16 if shape != "none" else 0.02
+        if label and label_at == "bottom":
+            ib = (W * m, H * m * 0.8, W * (1 - m), H * 0.7)
+        elif label and label_at == "top":
+            ib = (W * m, H * 0.3, W * (1 - m), H * (1 - m * 0.8))
+        else:
+            ib = (W * m, H * m, W * (1 - m), H * (1 - m))
+        # keep the symbol square and centred in its box
+        bw, bh = ib[2] - ib[0], ib[3] - ib[1]
+        if icon != "arrowDown":
+            s = min(bw, bh)
+            cx, cy = (ib[0] + ib[2]) / 2, (ib[1] + ib[3]) / 2
+            ib = (cx - s / 2, cy - s / 2, cx + s / 2, cy + s / 2)
+        ICONS[icon](d, ib, ic, io, max(SUPER, lw // 2))
+    if label:
+        lc = colour(spec.get("labelColour", "#ffffff"))
+        stroke = max(1, int(min(w, h) * SUPER * 0.025))
+        if label_at == "bottom":
+            lb = (0, H * (0.68 if icon else 0.72), W, H * 0.97)
+        elif label_at == "top":
+            lb = (0, H * 0.03, W, H * 0.32)
+        else:
+            lb = (0, H * 0.12, W, H * 0.88)
+        size = spec.get("labelSize", (lb[3] - lb[1]) / SUPER * 0.8) * SUPER
+        draw_label(d, str(label), lb, lc, size, stroke)
+    return img.resize((w, h), Image.LANCZOS)
+
+
+def bake(spec, out_path):
+    img = render(spec)
+    # No metadata chunks, fixed compression: the same source gives the same bytes.
+    img.save(out_path, "PNG", optimize=False, compress_level=9)
