@@ -7,6 +7,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Texture.h"
 #include "engine/director/Director.h"
+#include "engine/director/Transition.h"
 #include "engine/render/PixelOps.h"
 #include "engine/scene/Scene.h"
 
@@ -79,7 +80,20 @@ void Renderer::drawTree(Node* root, const Affine& parentWorld, float parentOpaci
 void Renderer::render(Node* root) {
     clear();
     drawnNodes_ = 0;
-    drawTree(root, viewTransform(), 1.f);
+    Affine view = viewTransform();
+    // A transition has no children of its own: it shows one of its scenes under a cover.
+    if (auto* t = dynamic_cast<TransitionScene*>(root)) {
+        drawTree(t->getShownScene(), view, 1.f);
+        uint8_t cover = t->getCoverOpacity();
+        if (cover > 0) {
+            Color3 c = t->getCoverColor();
+            Size d = designSize();
+            fillRect({0, 0, d.width, d.height}, view,
+                     {c.r / 255.f, c.g / 255.f, c.b / 255.f, cover / 255.f});
+        }
+        return;
+    }
+    drawTree(root, view, 1.f);
 }
 
 void Renderer::renderRunningScene() { render(Director::get().getRunningScene()); }

@@ -45,7 +45,8 @@ public:
     Affine viewTransform() const;
 
     void clear(uint8_t r = 0, uint8_t g = 0, uint8_t b = 0, uint8_t a = 255);
-    // Clears, then draws the tree under root (the root's own transform applies).
+    // Clears, then draws the tree under root (the root's own transform applies). A
+    // transition scene is drawn as the scene it shows, under its cover colour.
     void render(Node* root);
     // Renders the director's running scene (a black frame when there is none).
     void renderRunningScene();

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/assets/FileUtils.h"
+#include "engine/assets/Texture.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/backend/headless/HeadlessRunner.h"
+#include "engine/backend/headless/RunnerOptions.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/render/Capture.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Shots.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "tests/engine/assets_test_support.h"
+
+using namespace eng;
+
+namespace {
+
+Sprite* solidSprite(int w, int h, uint8_t r, uint8_t g, uint8_t b, Vec2 pos) {
+    auto img = asset_test::solidImage(w, h, r, g, b);
+    Sprite* s = Sprite::createWithTexture(Texture::createFromRGBA(w, h, img.rgba.data()));
+    s->setPosition(pos);
+    return s;
+}
+
+Image readPng(const std::string& path) {
+    std::vector<uint8_t> data;
+    Image img;
+    EXPECT_TRUE(FileUtils::readFile(path, data)) << path;
+    EXPECT_TRUE(ImageCodec::decodePng(data.data(), data.size(), img)) << path;
+    return img;
+}
+
+class CaptureTest : public asset_test::EngineStateTest {
+protected:
+    void SetUp() override {
+        EngineStateTest::SetUp();
+        Director& d = Director::get();
+        d.setDesignResolution({64, 64});
+        d.setFrameSize({96, 64});  // the frame need not have the design's shape
+        scene = Scene::create();
+        scene->addChild(solidSprite(16, 16, 255, 0, 0, {20, 20}));
+        hideMe = solidSprite(8, 8, 0, 255, 0, {48, 48});
+        scene->addChild(hideMe);
+        d.runWithScene(scene);
+    }
+    void frame() { Director::get().mainLoop(1.f / 30.f); }
+
+    Scene* scene = nullptr;
+    Sprite* hideMe = nullptr;
+    struct Result {
+        int calls = 0;
+        bool ok = false;
+        std::string path;
+    } result;
+    CaptureCallback callback() {
+        return [this](bool ok, const std::string& path) {
+            ++result.calls;
+            result.ok = ok;
+            result.path = path;
+        };
+    }
+};
+
+TEST_F(CaptureTest, CaptureWritesTheNextFrameIntoTheWritableDirectory) {
+    captureScreen(callback(), "GalleryImageName.png");
+    // What the capturing code does after asking still shows in the picture.
+    hideMe->setVisible(false);
+    EXPECT_EQ(result.calls, 0) << "the completion comes with the next frame";
+    frame();
+    ASSERT_EQ(result.calls, 1);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.path, FileUtils::get().getWritablePath() + "GalleryImageName.png");
+
+    Image shot = readPng(result.path);
+    EXPECT_EQ(shot.width, 96);
+    EXPECT_EQ(shot.height, 64);
+    Renderer expected(96, 64);
+    expected.renderRunningScene();
+    EXPECT_EQ(shot.rgba, expected.toImage().rgba);
+    // Red lands at its stretched place, the hidden sprite is absent.
+    auto at = [&](int x, int y) { return &shot.rgba[(size_t(y) * 96 + x) * 4]; };
+    EXPECT_EQ(at(30, 44)[0], 255);
+    EXPECT_EQ(at(72, 16)[1], 0);
+    frame();
+    EXPECT_EQ(result.calls, 1) << "one capture, one completion";
+}
+
+TEST_F(CaptureTest, ASecondCaptureIsSeenByTheNextSpriteOfThatFile) {
+    captureScreen(callback(), "GalleryImageName.png");
+    frame();
+    ASSERT_TRUE(result.ok);
+    Sprite* photo1 = Sprite::create(result.path);
+    ASSERT_NE(photo1->getTexture(), nullptr);
+    EXPECT_EQ(photo1->getContentSize(), (Size{96, 64}));
+    const uint8_t* before = &photo1->getTexture()->pixels()[(size_t(16) * 96 + 72) * 4];
+    EXPECT_EQ(before[1], 255) << "the green sprite is in the first picture";
+
+    hideMe->setVisible(false);
+    captureScreen(callback(), "GalleryImageName.png");
+    frame();
+    ASSERT_TRUE(result.ok);
+    Sprite* photo2 = Sprite::create(result.path);
+    ASSERT_NE(photo2->getTexture(), nullptr);
+    const uint8_t* after = &photo2->getTexture()->pixels()[(size_t(16) * 96 + 72) * 4];
+    EXPECT_EQ(after[1], 0) << "a stale cached picture would still show the green sprite";
+}
+
+TEST_F(CaptureTest, NamesOutsideTheWritableDirectoryFail) {
+    std::string outside = root / "escaped.png";
+    captureScreen(callback(), "../escaped.png");
+    frame();
+    ASSERT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.path, "");
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    EXPECT_FALSE(std::filesystem::exists(root / "data/../escaped.png"));
+}
+
+TEST_F(CaptureTest, AnUnwritableDirectoryFails) {
+    captureScreen(callback(), "no/such/folder/shot.png");
+    frame();
+    ASSERT_EQ(result.calls, 1);
+    EXPECT_FALSE(result.ok);
+}
+
+TEST_F(CaptureTest, ATransitionShowsItsSceneUnderTheCover) {
+    Scene* next = Scene::create();
+    next->addChild(solidSprite(64, 64, 0, 0, 255, {32, 32}));
+    Director::get().replaceScene(TransitionFade::create(1.0f, next));
+    for (int i = 0; i < 21; ++i) frame();  // past the middle: the incoming scene fades in
+    ASSERT_TRUE(Director::get().isInTransition());
+    Renderer r(64, 64);
+    r.renderRunningScene();
+    const uint8_t* p = r.pixelAt(32, 32);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_GT(p[2], 0) << "the incoming blue scene shows";
+    EXPECT_LT(p[2], 255) << "under a part-opaque black cover";
+}
+
+// --- --shots ---------------------------------------------------------------------------------
+
+TEST(Shots, FileNamesAreNumberedAndClean) {
+    EXPECT_EQ(shotFileName(1, "MainMenu"), "0001-MainMenu.png");
+    EXPECT_EQ(shotFileName(42, "../a b/c"), "0042-.._a_b_c.png");
+    EXPECT_EQ(shotFileName(3, ""), "0003-shot.png");
+    EXPECT_EQ(shotFileName(12345, std::string(100, 'x')).size(), 6 + 64 + 4);
+}
+
+TEST(Shots, ARunWritesAFrameAtEverySceneSwitchAndShotCommand) {
+    asset_test::TempDir dir;
+    RunnerHooks::shared().clear();
+    installShotHooks(RunnerHooks::shared());
+    RunnerOptions opts;
+    opts.shotsDir = dir / "shots";
+    opts.dataDir = dir / "data";
+    {
+        HeadlessRunner run(opts);
+        ASSERT_TRUE(run.start([] {
+            Director::get().setDesignResolution({960, 640});
+            Scene* s = Scene::create();
+            s->addChild(solidSprite(100, 100, 255, 0, 0, {480, 320}));
+            Director::get().runWithScene(s);
+        }));
+        run.step(2);
+        std::string error;
+        ASSERT_TRUE(run.runScript("wait 0.1\nshot after-wait\n", error)) << error;
+        Scene* second = Scene::create();
+        Director::get().replaceScene(second);
+        run.step(3);
+    }
+    RunnerHooks::shared().clear();
+    FileUtils::reset();
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir / "shots")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"0001-Scene.png", "0002-after-wait.png", "0003-Scene.png"}));
+    Image first = readPng(dir / "shots/0001-Scene.png");
+    EXPECT_EQ(first.width, 960);
+    EXPECT_EQ(first.height, 640);
+    EXPECT_EQ(first.rgba[(size_t(320) * 960 + 480) * 4], 255) << "the red square is in the middle";
+    Image last = readPng(dir / "shots/0003-Scene.png");
+    EXPECT_EQ(last.rgba[(size_t(320) * 960 + 480) * 4], 0) << "the second scene is empty";
+}
+
+}  // namespace
