@@ -13,7 +13,7 @@ A picture source is a small table (see assets/README.md):
               labelAt "bottom" | "centre" | "top" (default "bottom" with an icon)
   character   skin, hair, eyes, mouth ("smile" | "open" | "closed"), colour = clothes
 
-Everything is drawn four times larger and scaled down, so edges are smooth; nothing in
+Shapes are drawn larger and scaled down, so edges are smooth; nothing in
 the output depends on the time or the machine beyond the Pillow and font versions.
 """
 
@@ -369,17 +369,29 @@ def draw_label(d, text, box, colour_, size, stroke):
            stroke_fill=(30, 30, 30, 255))
 
 
+def supersampling(spec):
+    """How much larger to draw before scaling down: smooth edges where there are edges,
+    and no cost for flat fills (large backgrounds are the slowest pictures to bake)."""
+    w, h = spec["size"]
+    flat = spec.get("shape", "roundrect") in ("rect", "gradient") and not (
+        spec.get("label") or spec.get("icon"))
+    if flat:
+        return 1
+    return SUPER if max(w, h) <= 512 else 2
+
+
 def render(spec):
     """Draws the picture described by `spec` and answers a Pillow RGBA image."""
     w, h = spec["size"]
-    W, H = w * SUPER, h * SUPER
+    ss = supersampling(spec)
+    W, H = w * ss, h * ss
     img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
     shape = spec.get("shape", "roundrect")
     fill = colour(spec.get("colour", "#888888"))
     fill2 = colour(spec["colour2"]) if "colour2" in spec else None
     line = colour(spec["outline"]) if "outline" in spec else darker(fill)
-    lw = int(spec.get("outlineWidth", max(1, min(w, h) // 24)) * SUPER)
+    lw = int(spec.get("outlineWidth", max(1, min(w, h) // 24)) * ss)
     if shape in ("rect", "gradient") and "outlineWidth" not in spec:
         lw = 0
     inset = lw / 2
@@ -409,19 +421,19 @@ def render(spec):
             s = min(bw, bh)
             cx, cy = (ib[0] + ib[2]) / 2, (ib[1] + ib[3]) / 2
             ib = (cx - s / 2, cy - s / 2, cx + s / 2, cy + s / 2)
-        ICONS[icon](d, ib, ic, io, max(SUPER, lw // 2))
+        ICONS[icon](d, ib, ic, io, max(ss, lw // 2))
     if label:
         lc = colour(spec.get("labelColour", "#ffffff"))
-        stroke = max(1, int(min(w, h) * SUPER * 0.025))
+        stroke = max(1, int(min(w, h) * ss * 0.025))
         if label_at == "bottom":
             lb = (0, H * (0.68 if icon else 0.72), W, H * 0.97)
         elif label_at == "top":
             lb = (0, H * 0.03, W, H * 0.32)
         else:
             lb = (0, H * 0.12, W, H * 0.88)
-        size = spec.get("labelSize", (lb[3] - lb[1]) / SUPER * 0.8) * SUPER
+        size = spec.get("labelSize", (lb[3] - lb[1]) / ss * 0.8) * ss
         draw_label(d, str(label), lb, lc, size, stroke)
-    return img.resize((w, h), Image.LANCZOS)
+    return img if ss == 1 else img.resize((w, h), Image.LANCZOS)
 
 
 def bake(spec, out_path):
