@@ -37,7 +37,8 @@ import sounds  # noqa: E402
 
 MANIFEST = ".bake-manifest.json"
 MODULES = {"picture": pictures, "sound": sounds, "particle": particles, "scene": scenes}
-# Sounds take longest; starting them first keeps the workers busy to the end.
+# Sounds take longest (tunes most of all); starting them first keeps the workers busy to
+# the end.
 ORDER = {"sound": 0, "picture": 1, "scene": 2, "particle": 3}
 
 
@@ -222,6 +223,7 @@ def main(argv=None):
     ap.add_argument("--check-list", metavar="DOC",
                     help="report names of this asset list that no source describes")
     ap.add_argument("--quiet", action="store_true")
+    ap.add_argument("--verbose", action="store_true", help="also list the slowest outputs")
     a = ap.parse_args(argv)
 
     t0 = time.monotonic()
@@ -268,10 +270,10 @@ def main(argv=None):
             new[j.path] = j.key
         else:
             todo.append(j)
-    todo.sort(key=lambda j: (ORDER[j.kind], j.path))
+    todo.sort(key=lambda j: (ORDER[j.kind] - (j.kind == "sound" and j.spec.get("kind") == "music"),
+                             j.path))
 
-    failures = []
-    done = {}
+    results = []
     if todo:
         args = [(j.kind, j.name, j.spec, out, j.path) for j in todo]
         if a.jobs > 1 and len(todo) > 1:
@@ -279,13 +281,14 @@ def main(argv=None):
                 results = list(pool.map(bake_one, *zip(*args)))
         else:
             results = [bake_one(*x) for x in args]
-        for rel, err, secs in results:
-            done[rel] = secs
-            if err:
-                failures.append(f"{rel}: {err}")
+    failures = [f"{rel}: {err}" for rel, err, _ in results if err]
+    failed = {rel for rel, err, _ in results if err}
     for j in todo:
-        if j.path in done and not any(f.startswith(j.path + ":") for f in failures):
+        if j.path not in failed:
             new[j.path] = j.key
+    if a.verbose:
+        for rel, _, secs in sorted(results, key=lambda r: -r[2])[:10]:
+            print(f"  {secs * 1000:7.0f} ms  {rel}")
 
     removed = 0
     if a.only is None:
