@@ -209,14 +209,14 @@ bool ParticleSystem::initWithConfig(const Config& config) {
 
 void ParticleSystem::resetSystem() {
     particles_.clear();
-    emitCounter_ = 0.f;
-    elapsed_ = 0.f;
+    emitCounter_ = 0.0;
+    elapsed_ = 0.0;
     active_ = !empty_;
 }
 
 void ParticleSystem::stopSystem() {
     active_ = false;
-    emitCounter_ = 0.f;
+    emitCounter_ = 0.0;
 }
 
 void ParticleSystem::onEnter() {
@@ -256,16 +256,19 @@ void ParticleSystem::update(float dt) {
     elapsed_ += dt;
     float rate = config_.emissionRate >= 0 ? config_.emissionRate
                                            : float(config_.maxParticles) / config_.life;
-    emitCounter_ += dt * rate;
+    emitCounter_ += double(dt) * double(rate);
     Vec2 origin = convertToWorldSpace({0.f, 0.f});
     size_t cap = size_t(config_.maxParticles);
-    while (emitCounter_ >= 1.f && particles_.size() < cap) {
+    // The tolerance keeps "30 a second at 30 frames a second" at one a frame despite
+    // rounding in dt.
+    constexpr double kSlack = 1e-6;
+    while (emitCounter_ >= 1.0 - kSlack && particles_.size() < cap) {
         emitOne(origin);
-        emitCounter_ -= 1.f;
+        emitCounter_ -= 1.0;
     }
     // A full system does not save up particles for a burst when room frees.
-    if (particles_.size() >= cap) emitCounter_ = std::min(emitCounter_, 1.f);
-    if (config_.duration >= 0.f && elapsed_ >= config_.duration) stopSystem();
+    if (particles_.size() >= cap) emitCounter_ = std::min(emitCounter_, 1.0);
+    if (config_.duration >= 0.f && elapsed_ + kSlack >= config_.duration) stopSystem();
 }
 
 // --- drawing -------------------------------------------------------------------------------

@@ -97,8 +97,8 @@ private:
     std::vector<Particle> particles_;
     Random random_;
     Texture* texture_ = nullptr;  // retained
-    float emitCounter_ = 0.f;
-    float elapsed_ = 0.f;
+    double emitCounter_ = 0.0;  // particles due, fractions carried over
+    double elapsed_ = 0.0;
     bool active_ = false;
     bool empty_ = false;
     std::string file_;
