@@ -130,6 +130,27 @@ TEST_F(ActionCompositeTest, RepeatRunsEachTimeFromWhereTheLastEnded) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
+TEST_F(ActionCompositeTest, LongStepsEndInTheirFrameThoughFloatFramesAddUpShort) {
+    // 45 frames sum to 1.4999999 s in float; a 1.5 s step still ends in frame 45.
+    node->setPosition(100, 50);
+    Node* repeated = addNode({0.f, 0.f});
+    std::vector<int> seqAt;
+    Vec2 seen;
+    node->runAction(Sequence::create(MoveBy::create(1.5f, {15.f, 0.f}), CallFunc::create([&] {
+                                         seqAt.push_back(frame() + 1);
+                                         seen = node->getPosition();
+                                     }),
+                                     DelayTime::create(0.5f),
+                                     CallFunc::create([&] { seqAt.push_back(frame() + 1); })));
+    repeated->runAction(Repeat::create(MoveBy::create(1.5f, {15.f, 0.f}), 2));
+    frames(45);
+    EXPECT_EQ(repeated->getPositionX(), 15.f);
+    frames(45);
+    EXPECT_EQ(repeated->getPositionX(), 30.f);
+    EXPECT_EQ(seqAt, (std::vector<int>{45, 60}));
+    EXPECT_EQ(seen, Vec2(115.f, 50.f));
+}
+
 TEST_F(ActionCompositeTest, RepeatOfAnInstantFiresEveryTimeInOneFrame) {
     int calls = 0;
     node->runAction(Repeat::create(CallFunc::create([&] { ++calls; }), 3));
@@ -147,6 +168,13 @@ TEST_F(ActionCompositeTest, RepeatForeverCarriesTheOvershootSoCyclesStayOnTheClo
     frames(60);
     EXPECT_EQ(firedAt, (std::vector<int>{8, 15, 23, 30, 38, 45, 53, 60}));
     EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+}
+
+TEST_F(ActionCompositeTest, RepeatForeverOfAnInstantCycleRunsOncePerFrame) {
+    int calls = 0;
+    node->runAction(RepeatForever::create(Sequence::create(CallFunc::create([&] { ++calls; }))));
+    frames(7);
+    EXPECT_EQ(calls, 7);
 }
 
 TEST_F(ActionCompositeTest, RepeatForeverOfABackAndForthMoveReturnsExactlyEveryCycle) {

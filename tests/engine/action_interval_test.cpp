@@ -42,6 +42,10 @@ const std::vector<IntervalCase>& intervalCases() {
         {"MoveBy", [](Node* n) { n->setPosition(100, 50); },
          [] { return MoveBy::create(0.5f, {30.f, -15.f}); }, position,
          {{5, {110, 45}}, {14, {128, 36}}, {15, {130, 35}}}},
+        // 60 frames of 1/30 s add up to a hair under 2 s in float: it still ends at frame 60.
+        {"MoveByOverManyFrames", [](Node* n) { n->setPosition(100, 50); },
+         [] { return MoveBy::create(2.f, {60.f, 0.f}); }, position,
+         {{45, {145, 50}}, {59, {159, 50}}, {60, {160, 50}}}},
         {"ScaleToUniform", [](Node* n) { n->setScale(1.f); }, [] { return ScaleTo::create(1.f, 2.f); },
          scale, {{15, {1.5f, 1.5f}}, {30, {2, 2}}}},
         {"ScaleToPerAxis", [](Node* n) { n->setScale(1.f); },
@@ -51,6 +55,8 @@ const std::vector<IntervalCase>& intervalCases() {
          rotation, {{15, {45}}, {30, {90}}}},
         {"RotateToTakesTheShorterWay", [](Node* n) { n->setRotation(350); },
          [] { return RotateTo::create(1.f, 10.f); }, rotation, {{15, {360}}, {30, {10}}}},
+        {"RotateToTakesTheShorterWayBack", [](Node* n) { n->setRotation(10); },
+         [] { return RotateTo::create(1.f, 350.f); }, rotation, {{15, {0}}, {30, {350}}}},
         {"RotateBy", [](Node* n) { n->setRotation(30); }, [] { return RotateBy::create(1.f, -60.f); },
          rotation, {{10, {10}}, {30, {-30}}}},
         {"FadeOutFromOpaque", [](Node* n) { n->setOpacity(255); }, [] { return FadeOut::create(1.f); },
@@ -131,6 +137,15 @@ TEST_F(ActionIntervalTest, BlinkStoppedHalfwayGivesBackTheOriginalVisibility) {
     ASSERT_FALSE(node->isVisible());
     node->stopAction(blink);
     EXPECT_TRUE(node->isVisible());
+}
+
+TEST_F(ActionIntervalTest, FinishedBlinkInASequenceDoesNotUndoALaterHideWhenStopped) {
+    node->setVisible(true);
+    Action* seq = node->runAction(Sequence::create(Blink::create(0.2f, 1), Hide::create(), DelayTime::create(1.f)));
+    frames(10);
+    ASSERT_FALSE(node->isVisible());
+    node->stopAction(seq);
+    EXPECT_FALSE(node->isVisible());
 }
 
 TEST_F(ActionIntervalTest, ActionRunBeforeTheNodeIsOnStageCountsOnlyFromItsEntry) {
