@@ -12,8 +12,8 @@ FiniteTimeAction* ownClone(const FiniteTimeAction* a) {
     return c;
 }
 
-// A whole-second frame loop of tiny cycles would be unbounded; past this a frame drops the
-// rest (only cycles far shorter than a frame get there).
+// Cycles far shorter than a frame would run many times per frame; past this bound the
+// rest of that frame's time is dropped.
 constexpr int kMaxCyclesPerFrame = 1000;
 
 }  // namespace
