@@ -131,7 +131,7 @@ TEST_F(ParticleTest, AStoppedSystemAddedToTheStageStaysStopped) {
 }
 
 TEST_F(ParticleTest, NothingMovesOffTheStage) {
-    ParticleSystem* p = load("particles/burst.plist", kBurst);
+    RefPtr<ParticleSystem> p = load("particles/burst.plist", kBurst);
     frames(10);  // never added to a running scene
     EXPECT_EQ(p->getParticleCount(), 0u);
 }
