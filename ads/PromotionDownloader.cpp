@@ -1,0 +1,8 @@
+#include "ads/PromotionDownloader.h"
+
+PromotionDownloader* PromotionDownloader::getInstance() {
+    static PromotionDownloader instance;
+    return &instance;
+}
+
+void PromotionDownloader::callForLinks() { ++calls_; }

@@ -1,0 +1,15 @@
+// Every screen of the game, by the class name the routing tables use.
+#include "app/ScreenRegistry.h"
+#include "screens/GamePlaySceneSelection.h"
+#include "screens/MainMenu.h"
+#include "story/GamePlayScenceCookiesTaste.h"
+
+namespace screens {
+
+void registerGameScreens() {
+    registerScreen("MainMenu", [] { return MainMenu::createScene(); });
+    registerScreen("GamePlaySceneSelection", [] { return GamePlaySceneSelection::createScene(); });
+    registerScreen("GamePlayScenceCookiesTaste", [] { return GamePlayScenceCookiesTaste::createScene(); });
+}
+
+}  // namespace screens

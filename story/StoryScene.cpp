@@ -1,0 +1,267 @@
+#include "story/StoryScene.h"
+
+#include <string>
+
+#include "app/ScreenRegistry.h"
+#include "engine/action/Composite.h"
+#include "engine/action/Ease.h"
+#include "engine/action/InstantActions.h"
+#include "engine/action/IntervalActions.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/core/Random.h"
+#include "engine/director/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/Device.h"
+#include "engine/input/EventListener.h"
+#include "engine/input/Event.h"
+#include "engine/scene/ParticleSystem.h"
+#include "engine/scene/PhysicsWorld.h"
+#include "engine/scene/Sprite.h"
+#include "engine/timeline/Timeline.h"
+#include "screens/LevelUp.h"
+
+using namespace eng;
+
+namespace {
+constexpr float kEyeRange = 4.f;
+const char* kSelectionSound = "sounds/selection.mp3";
+}  // namespace
+
+StoryScene::StoryScene(const char* className) : info_(storyInfo(className)) {}
+
+// --- creation ----------------------------------------------------------------------------
+
+bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
+    if (!info_ || !Layer::init()) return false;
+    TextureCache::get().removeAllTextures();
+    resetSceneState();
+    setPhyWorld(world);
+
+    EventDispatcher& dispatcher = Director::get().eventDispatcher();
+    auto* contact = EventListenerPhysicsContact::create();
+    contact->onContactBegin = [this](PhysicsContact& c) { return onContactBegin(c); };
+    contact->onContactPostSolve = [this](PhysicsContact& c, const PhysicsContactPostSolve& s) {
+        onContactPostSolve(c, s);
+    };
+    contact->onContactPreSolve = [this](PhysicsContact& c, PhysicsContactPreSolve& s) {
+        return onContactPreSolve(c, s);
+    };
+    dispatcher.addEventListenerWithSceneGraphPriority(contact, this);
+
+    Device::setAccelerometerEnabled(true);
+    auto* acc = EventListenerAcceleration::create([this](Acceleration* a, Event* e) { onAcceleration(a, e); });
+    dispatcher.addEventListenerWithSceneGraphPriority(acc, this);
+
+    auto* touches = EventListenerTouchOneByOne::create();
+    touches->setSwallowTouches(true);
+    touches->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
+    touches->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
+    touches->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
+    touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+    dispatcher.addEventListenerWithSceneGraphPriority(touches, this);
+
+    buildSceneContent();
+    LoadButton();
+    return true;
+}
+
+void StoryScene::setPhyWorld(PhysicsWorld* world) {
+    physicsWorld = world;
+    Size visible = Director::get().getVisibleSize();
+    auto* body = PhysicsBody::createEdgeBox(visible, 3.f);
+    Node* edge = Node::create();
+    edge->setPosition({visible.width / 2, visible.height / 2});
+    edge->setPhysicsBody(body);
+    addChild(edge);
+}
+
+void StoryScene::LoadButton() {
+    const StorySceneInfo& in = info();
+    bool photoScene = in.cameraButton.has_value();
+    if (in.nextClass) {
+        nextButton = Sprite::create("next.png");
+        nextButton->setPosition(in.nextButton);
+        addChild(nextButton, 1);
+    }
+    // The two photo scenes add the camera before home; the party scene has no next.
+    auto addCamera = [&] {
+        cameraButton = Sprite::create("camera.png");
+        cameraButton->setPosition(*in.cameraButton);
+        addChild(cameraButton, 1);
+    };
+    if (photoScene && in.nextClass) addCamera();
+    homeButton = Sprite::create("home.png");
+    homeButton->setPosition(in.homeButton);
+    addChild(homeButton, 1);
+    if (photoScene && !in.nextClass) addCamera();
+
+    addSoundButton(in.soundButton.x, in.soundButton.y, this);
+
+    explosionParticle = ParticleSystem::create("particles/explosion.plist");
+    explosionParticle->setPosition({480, 320});
+    addChild(explosionParticle, 5);
+    explosionParticle->stopSystem();
+    touchSparkle = ParticleSystem::create("particles/tinyExp.plist");
+    touchSparkle->setPosition({480, 320});
+    addChild(touchSparkle, 6);
+    touchSparkle->stopSystem();
+    dressParticle = ParticleSystem::create("particles/dressExp.plist");
+    dressParticle->setPosition({510, 50});
+    addChild(dressParticle, 6);
+    dressParticle->stopSystem();
+
+    addButtonExtras();
+    if (in.interstitial) loadInterAd(this, nullptr);
+}
+
+// --- on the stage --------------------------------------------------------------------------
+
+void StoryScene::addMainNode() {
+    if (mainNode) addChild(mainNode, 0);
+}
+
+void StoryScene::onEnter() {
+    const StorySceneInfo& in = info();
+    addMainNode();
+    if (in.entryVoice && !in.entryVoiceLast) playEffect(in.entryVoice, false);
+    if (completionCard) {
+        completionCard->setPosition({480, 320});
+        completionCard->setAnchorPoint({0.5f, 0.5f});
+        completionCard->setScale(0.f);
+        addChild(completionCard, 6);
+        if (completionTimeline) {
+            completionCard->runAction(completionTimeline);
+            completionTimeline->gotoFrameAndPause(0);
+        }
+    }
+    setUpOnEnter();
+    // exitPopup: the back-key exit popup joins here once it exists.
+    Sprite* blackBand = Sprite::create("black.png");
+    blackBand->setAnchorPoint({0, 0});
+    blackBand->setPosition({0, 640});
+    blackBand->setScale(9.8f, 10.f);
+    addChild(blackBand, 20);
+    if (in.entryVoice && in.entryVoiceLast) playEffect(in.entryVoice, false);
+    loadAd::onEnter();
+}
+
+void StoryScene::onEnterTransitionDidFinish() {
+    loadAd::onEnterTransitionDidFinish();
+    playEffect("sounds/startSP.mp3", false);
+}
+
+// --- touches ---------------------------------------------------------------------------------
+
+Vec2 StoryScene::touchPoint(Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
+
+bool StoryScene::hits(Node* node, Vec2 point) { return node && node->getBoundingBox().containsPoint(point); }
+
+void StoryScene::addEyeLens(Node* lens) {
+    if (lens) eyes_.push_back({lens, lens->getPosition()});
+}
+
+void StoryScene::moveEyes(Vec2 point) {
+    for (auto& eye : eyes_) iMover(kEyeRange, eye.node, eye.rest, point);
+}
+
+void StoryScene::restartSparkleAt(Vec2 point) {
+    touchSparkle->setPosition(point);
+    touchSparkle->resetSystem();
+}
+
+void StoryScene::leaveTo(Scene* scene) {
+    Director::get().eventDispatcher().removeAllEventListeners();
+    runWithInterScene(scene);
+}
+
+bool StoryScene::onTouchBegan(Touch* touch, Event*) {
+    if (!isSceneTouchEnable()) return false;
+    const StorySceneInfo& in = info();
+    Vec2 point = touchPoint(touch);
+    moveEyes(point);
+    if (auto answer = touchGuard(point)) return *answer;
+
+    if (hits(homeButton, point)) {
+        disableSceneTouch();
+        stopAllActions();
+        stopAllEffect();
+        playEffect(kSelectionSound, false);
+        leaveTo(screens::createScene("GamePlaySceneSelection"));
+        return true;
+    }
+    if (in.nextClass && hits(nextButton, point)) {
+        disableSceneTouch();
+        if (in.nextExtras & kNextStopsLayerActions) stopAllActions();
+        if (in.nextExtras & kNextStopsEffects) stopAllEffect();
+        if (in.nextExtras & kNextPlaysSelection) playEffect(kSelectionSound, false);
+        leaveTo(screens::createScene(in.nextClass));
+        return true;
+    }
+    switch (sceneTouchBegan(point)) {
+        case TouchResult::TakenClaim: return true;
+        case TouchResult::TakenPass: return false;
+        case TouchResult::NotTaken: break;
+    }
+    restartSparkleAt(point);
+    return true;
+}
+
+void StoryScene::onTouchMoved(Touch* touch, Event*) {
+    Vec2 point = touchPoint(touch);
+    moveEyes(point);
+    if (info().sparkleFollowsFinger) touchSparkle->setPosition(point);
+    sceneTouchMoved(point);
+}
+
+void StoryScene::onTouchEnded(Touch* touch, Event*) {
+    touchSparkle->stopSystem();
+    for (auto& eye : eyes_) eye.node->setPosition(eye.rest);
+    sceneTouchEnded(touchPoint(touch));
+}
+
+void StoryScene::onTouchCancelled(Touch* touch, Event* event) {
+    onTouchEnded(touch, event);
+    sceneTouchCancelled(touchPoint(touch));
+}
+
+void StoryScene::onAcceleration(Acceleration*, Event*) {}
+
+bool StoryScene::onContactBegin(PhysicsContact&) { return false; }
+bool StoryScene::onContactPreSolve(PhysicsContact&, PhysicsContactPreSolve&) { return false; }
+void StoryScene::onContactPostSolve(PhysicsContact&, const PhysicsContactPostSolve&) {}
+
+// --- the ending ------------------------------------------------------------------------------
+
+void StoryScene::showLevelUp() {
+    if (auto* popup = dynamic_cast<LevelUp*>(levelUpPopup)) popup->showLevel();
+}
+
+void StoryScene::levelComplete() {
+    const StorySceneInfo& in = info();
+    if (in.ending != StoryEnding::Card && in.ending != StoryEnding::Direct) return;
+    levelUpPopup = LevelUp::createLevelUp(nullptr, this, in.chapter);
+    if (levelUpPopup) addChild(levelUpPopup, 20);
+    if (nextButton) nextButton->setScale(0.f);
+    if (homeButton) homeButton->setScale(0.f);
+    playEffect("sounds/success_" + std::to_string(Random::shared().nextInt() % 3) + ".mp3", false);
+
+    if (in.ending == StoryEnding::Direct || !completionCard) {
+        explosionParticle->resetSystem();
+        runAction(Sequence::create({CallFunc::create([this] { showLevelUp(); })}));
+        return;
+    }
+    std::vector<FiniteTimeAction*> steps;
+    steps.push_back(EaseCubicInOut::create(ScaleTo::create(0.3f, 0.75f)));
+    steps.push_back(CallFunc::create([this, anim = std::string(in.cardAnimation)] {
+        if (completionTimeline) completionTimeline->play(anim, false);
+    }));
+    if (in.cardSting)
+        steps.push_back(CallFunc::create([this] {
+            playEffect("sounds/mu_" + std::to_string(Random::shared().nextInt() % 4) + ".mp3", false);
+        }));
+    steps.push_back(DelayTime::create(in.cardDelay));
+    steps.push_back(CallFunc::create([this] { explosionParticle->resetSystem(); }));
+    steps.push_back(EaseCubicInOut::create(ScaleTo::create(0.3f, 0.f)));
+    steps.push_back(CallFunc::create([this] { showLevelUp(); }));
+    completionCard->runAction(Sequence::create(steps));
+}

@@ -1,0 +1,147 @@
+// StoryScene: the frame all eleven story scenes share. It builds the scene with its
+// physics world in a fixed order, adds the buttons and particle systems, plays the
+// entry sounds, runs the common front part of every touch (gate, touch point, eyes,
+// home, next, sparkle) and ends a chapter with the completion card and the level-up
+// popup. A scene class fills in only its own steps through the hooks below; every value
+// in which the frames differ comes from the story table (StoryTable.h).
+#pragma once
+
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "ads/loadAd.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Scene.h"
+#include "story/StoryTable.h"
+
+namespace eng {
+class Acceleration;
+class Event;
+class Node;
+class ParticleSystem;
+class PhysicsContact;
+struct PhysicsContactPreSolve;
+struct PhysicsContactPostSolve;
+class PhysicsWorld;
+class Scene;
+class Sprite;
+class Timeline;
+class Touch;
+}  // namespace eng
+class exitMenu;
+
+class StoryScene : public loadAd {
+public:
+    // A new physics scene holding one new layer of the story scene class T.
+    template <class T>
+    static eng::Scene* createSceneOf();
+    // The layer of class T made with the world, or null when its creation step fails.
+    template <class T>
+    static T* createOf(eng::PhysicsWorld* world);
+
+    // The creation step, in its fixed order; answers false when the layer cannot be set up.
+    virtual bool initWithPhysicsWorld(eng::PhysicsWorld* world);
+
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+
+    virtual bool onTouchBegan(eng::Touch* touch, eng::Event* event);
+    virtual void onTouchMoved(eng::Touch* touch, eng::Event* event);
+    virtual void onTouchEnded(eng::Touch* touch, eng::Event* event);
+    virtual void onTouchCancelled(eng::Touch* touch, eng::Event* event);
+    virtual void onAcceleration(eng::Acceleration* acc, eng::Event* event);
+
+    bool onContactBegin(eng::PhysicsContact& contact);
+    bool onContactPreSolve(eng::PhysicsContact& contact, eng::PhysicsContactPreSolve& solve);
+    void onContactPostSolve(eng::PhysicsContact& contact, const eng::PhysicsContactPostSolve& solve);
+
+    void setPhyWorld(eng::PhysicsWorld* world);
+    void LoadButton();
+    // The chapter's ending in the card or direct form of the table.
+    void levelComplete();
+
+    const StorySceneInfo& info() const { return *info_; }
+
+    // --- frame members ---------------------------------------------------------------
+    eng::PhysicsWorld* physicsWorld = nullptr;
+    exitMenu* exitPopup = nullptr;
+    eng::Sprite* homeButton = nullptr;
+    eng::Sprite* nextButton = nullptr;
+    eng::Sprite* cameraButton = nullptr;
+    eng::Sprite* arrowHint = nullptr;
+    eng::Node* mainNode = nullptr;
+    eng::Timeline* mainTimeline = nullptr;
+    eng::Node* girlNode = nullptr;
+    eng::Timeline* girlTimeline = nullptr;
+    eng::Node* lensNode = nullptr;
+    eng::Vec2 lensRest;
+    eng::Node* completionCard = nullptr;
+    eng::Timeline* completionTimeline = nullptr;
+    eng::Node* levelUpPopup = nullptr;
+    eng::ParticleSystem* explosionParticle = nullptr;
+    eng::ParticleSystem* touchSparkle = nullptr;
+    eng::ParticleSystem* dressParticle = nullptr;
+
+protected:
+    explicit StoryScene(const char* className);
+
+    // What a scene's own touch tests did with a touch that began.
+    enum class TouchResult {
+        NotTaken,     // nothing of the scene took it: the sparkle restarts, the touch is claimed
+        TakenClaim,   // a scene item took it: claimed, no sparkle
+        TakenPass,    // a scene item took it, and the touch is not claimed
+    };
+
+    // --- the scene's own steps ------------------------------------------------------------
+    virtual void resetSceneState() {}               // creation step 3
+    virtual void buildSceneContent() {}             // creation step 8
+    virtual void addButtonExtras() {}               // LoadButton step 7
+    virtual void addMainNode();                     // entering step 1 (adds mainNode at z 0)
+    virtual void setUpOnEnter() {}                  // entering step 4
+    // Runs after the eyes, before home and next: an answer ends the handler with it.
+    virtual std::optional<bool> touchGuard(eng::Vec2 point) { return std::nullopt; }
+    virtual TouchResult sceneTouchBegan(eng::Vec2 point) { return TouchResult::NotTaken; }
+    virtual void sceneTouchMoved(eng::Vec2 point) {}
+    virtual void sceneTouchEnded(eng::Vec2 point) {}
+    virtual void sceneTouchCancelled(eng::Vec2 point) {}
+
+    // Eye lenses that follow the finger (Pelora's lensNode is added by addEyeLens too).
+    void addEyeLens(eng::Node* lens);
+    // The touch location in the scene layer's space (the design coordinates).
+    eng::Vec2 touchPoint(eng::Touch* touch) const;
+    // A hit: the node's box in its parent's space holds the point.
+    static bool hits(eng::Node* node, eng::Vec2 point);
+    void restartSparkleAt(eng::Vec2 point);
+
+private:
+    void leaveTo(eng::Scene* scene);
+    void showLevelUp();
+    void moveEyes(eng::Vec2 point);
+
+    const StorySceneInfo* info_;
+    struct Eye {
+        eng::Node* node;
+        eng::Vec2 rest;
+    };
+    std::vector<Eye> eyes_;
+};
+
+template <class T>
+T* StoryScene::createOf(eng::PhysicsWorld* world) {
+    T* layer = new (std::nothrow) T();
+    if (!layer) return nullptr;
+    if (!layer->initWithPhysicsWorld(world)) {
+        layer->release();
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+template <class T>
+eng::Scene* StoryScene::createSceneOf() {
+    eng::Scene* scene = eng::Scene::createWithPhysics();
+    if (T* layer = createOf<T>(scene->getPhysicsWorld())) scene->addChild(layer);
+    return scene;
+}

@@ -1,0 +1,42 @@
+// Animations: the middle of every screen's base chain. It gives screens the motion
+// presets, the eye-following operation, a rectangle helper, the scene switch and the
+// scene touch gate. Constructing it opens the touch gate.
+#pragma once
+
+#include "ads/loadBanner.h"
+#include "engine/core/Math.h"
+
+namespace eng {
+class Node;
+class Scene;
+}  // namespace eng
+
+class Animations : public loadBanner {
+public:
+    Animations();
+
+    // --- motion presets: each runs one action on the node and returns at once ---------
+    void verticalExponentialMovementDown(eng::Node* node);
+    void BouncyJump(eng::Node* node);
+    void ScalingWithBounce(eng::Node* node);
+    void ScalingWithElasticity(eng::Node* node);
+    void scaleUpDown(eng::Node* node, float t, float s1, float s2);
+    void MoveInWithElasticity(eng::Node* node, float x, float y, float duration);
+    void moveInCubicEase(eng::Node* node, float x, float y, float duration);
+    void MoveInWithExponential(eng::Node* node, float x, float y, float duration);
+
+    // Moves an eye from `rest` (its parent's space) a short way towards `touch` (world).
+    void iMover(float range, eng::Node* node, eng::Vec2 rest, eng::Vec2 touch);
+    // The child's bounding box with its origin mapped through frame's node-to-parent
+    // transform; the size is left as it is.
+    eng::Rect getChildRect(eng::Node* frame, eng::Node* child);
+
+    // --- scene switch (a 0.4 s fade through black) ----------------------------------------
+    static void runScene(eng::Scene* scene);
+    static void runWithInterScene(eng::Scene* scene);
+
+    // --- the scene touch gate ("touchState" in the settings store) ----------------------
+    static void enableSceneTouch();
+    static void disableSceneTouch();
+    static bool isSceneTouchEnable();
+};
