@@ -1,0 +1,161 @@
+#include "tests/support/GameHarness.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/GameApplication.h"
+#include "app/Policy.h"
+#include "app/ScreenRegistry.h"
+#include "bridge/NDKHelper.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/assets/TextureCache.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Log.h"
+#include "engine/director/Director.h"
+#include "engine/store/SettingsStore.h"
+#include "engine/timeline/SceneFiles.h"
+
+namespace fs = std::filesystem;
+using namespace eng;
+
+namespace {
+
+// Runs the given first scene with the configuration the game's launch uses.
+class ScreenApplication : public GameApplication {
+public:
+    explicit ScreenApplication(std::function<Scene*()> make) : make_(std::move(make)) {}
+    bool onLaunched() override {
+        screens::registerGameScreens();
+        Director& d = Director::get();
+        d.setAnimationInterval(1.0 / 30.0);
+        d.setDesignResolution({960.f, 640.f});
+        for (const char* path : {"Armatures", "misc", "scenes", "sounds", "starsPop"})
+            FileUtils::get().addSearchPath(path);
+        Policy::writeLaunchValues();
+        d.runWithScene(make_());
+        return true;
+    }
+
+private:
+    std::function<Scene*()> make_;
+};
+
+}  // namespace
+
+void GameHarness::SetUp() {
+    std::string tmpl = (fs::temp_directory_path() / "pelora-test-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    ASSERT_NE(made, nullptr);
+    dataDir_ = made;
+}
+
+void GameHarness::TearDown() {
+    runner_.reset();
+    platform_.reset();
+    SettingsStore::shared().close();
+    NDKHelper::ClearSelectors();
+    AudioEngine::reset();
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+}
+
+void GameHarness::prepare() {
+    runner_.reset();
+    Director::reset();
+    FileUtils::reset();
+    FileUtils::get().setWritablePath(dataDir_.string() + "/");
+    SettingsStore::shared().close();
+    SettingsStore::shared().openDefault();
+    TextureCache::get().removeAllTextures();
+    SceneFiles::purgeCache();
+    AudioEngine::reset();
+    NDKHelper::ClearSelectors();
+    Log::clear();
+    MissingAssets::clear();
+    platform_ = std::make_unique<platform::DesktopPlatform>(platformSettings);
+    platform_->install();
+    RunnerOptions options;
+    options.headless = true;
+    options.dataDir = dataDir_.string() + "/";
+    options.strictAssets = true;
+    runner_ = std::make_unique<HeadlessRunner>(options);
+    mark_ = 0;
+}
+
+void GameHarness::launch() {
+    prepare();
+    static GameApplication app;
+    ASSERT_TRUE(runner_->start(app));
+}
+
+void GameHarness::startWith(const std::function<Scene*()>& makeScene) {
+    prepare();
+    static std::unique_ptr<ScreenApplication> app;
+    app = std::make_unique<ScreenApplication>(makeScene);
+    ASSERT_TRUE(runner_->start(*app));
+}
+
+void GameHarness::tap(const std::string& path) {
+    ASSERT_NE(runner_->find(path), nullptr) << "no node at " << path << " in " << sceneName();
+    runner_->tap(path);
+}
+
+const std::vector<std::string>& GameHarness::logLines() const { return EventLog::shared().lines(); }
+
+namespace {
+// "t=1.234 kind text" -> (1.234, "kind", "text")
+bool splitLine(const std::string& line, double& t, std::string& kind, std::string& text) {
+    if (line.rfind("t=", 0) != 0) return false;
+    size_t sp = line.find(' ');
+    if (sp == std::string::npos) return false;
+    t = std::strtod(line.c_str() + 2, nullptr);
+    size_t sp2 = line.find(' ', sp + 1);
+    kind = line.substr(sp + 1, sp2 == std::string::npos ? std::string::npos : sp2 - sp - 1);
+    text = sp2 == std::string::npos ? "" : line.substr(sp2 + 1);
+    return true;
+}
+}  // namespace
+
+std::vector<std::string> GameHarness::events(const std::string& kind) const {
+    std::vector<std::string> out;
+    for (const auto& line : logLines()) {
+        double t;
+        std::string k, text;
+        if (splitLine(line, t, k, text) && k == kind) out.push_back(text);
+    }
+    return out;
+}
+
+std::vector<std::string> GameHarness::eventsSinceMark(const std::string& kind) const {
+    std::vector<std::string> out;
+    const auto& lines = logLines();
+    for (size_t i = mark_; i < lines.size(); ++i) {
+        double t;
+        std::string k, text;
+        if (splitLine(lines[i], t, k, text) && k == kind) out.push_back(text);
+    }
+    return out;
+}
+
+int GameHarness::count(const std::string& kind, const std::string& text) const {
+    int n = 0;
+    for (const auto& e : events(kind)) n += e == text;
+    return n;
+}
+
+double GameHarness::timeOf(const std::string& kind, const std::string& text, double from) const {
+    for (const auto& line : logLines()) {
+        double t;
+        std::string k, body;
+        if (splitLine(line, t, k, body) && k == kind && body == text && t + 1e-9 >= from) return t;
+    }
+    return -1;
+}
+
+void GameHarness::expectNoMissingAssets() const {
+    std::ostringstream missing;
+    for (const auto& e : MissingAssets::entries()) missing << "\n  missing " << e.kind << " " << e.name;
+    EXPECT_TRUE(MissingAssets::entries().empty()) << "the pack lacks:" << missing.str();
+}
