@@ -5,6 +5,7 @@
 
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/RecordingBackend.h"
+#include "engine/backend/headless/EventLog.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -17,6 +18,12 @@ std::unique_ptr<AudioEngine>& instance() {
 
 // The pack's search paths; a miss is recorded by the caller as a missing sound.
 std::string existingFile(const std::string& name) { return FileUtils::get().findFile(name); }
+
+// The backend when none is chosen: sounds become lines of the run's event log.
+std::unique_ptr<AudioBackend> defaultBackend() {
+    return std::make_unique<RecordingBackend>(
+        [](const std::string& kind, const std::string& text) { EventLog::shared().write(kind, text); });
+}
 
 float clampf(float v, float lo, float hi) {
     if (std::isnan(v)) return lo;
@@ -33,10 +40,10 @@ AudioEngine& AudioEngine::shared() {
 
 void AudioEngine::reset() { instance().reset(); }
 
-AudioEngine::AudioEngine() : backend_(std::make_unique<RecordingBackend>()), resolver_(existingFile) {}
+AudioEngine::AudioEngine() : backend_(defaultBackend()), resolver_(existingFile) {}
 
 void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
-    if (!backend) backend = std::make_unique<RecordingBackend>();
+    if (!backend) backend = defaultBackend();
     backend_ = std::move(backend);
     effects_.clear();
     music_.clear();

@@ -29,11 +29,12 @@ public:
     };
 
     static AudioEngine& shared();
-    // Drops the instance; the next shared() starts fresh with a recording backend that
-    // has no sink. Tests use it to start clean.
+    // Drops the instance; the next shared() starts fresh. Tests use it to start clean.
     static void reset();
 
-    // Replaces the backend (stops nothing on the old one: it is simply dropped).
+    // Replaces the backend (stops nothing on the old one: it is simply dropped). The
+    // backend to begin with, and after setBackend(nullptr), is a RecordingBackend that
+    // writes its lines to the event log (EventLog::shared()).
     void setBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
     void setResolver(Resolver resolver);

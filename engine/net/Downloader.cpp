@@ -76,13 +76,13 @@ public:
             failure = {NetError::File, 0, "renaming to " + task_.storagePath + " failed: " + std::strerror(errno)};
         } else {
             temp_.clear();
-            net::postToMainThread([alive = alive_, owner = owner_, task = task_] {
+            net::postFromWorker([alive = alive_, owner = owner_, task = task_] {
                 if (*alive && owner->onFileTaskSuccess) owner->onFileTaskSuccess(task);
             });
             return;
         }
         discard();
-        net::postToMainThread([alive = alive_, owner = owner_, task = task_, failure] {
+        net::postFromWorker([alive = alive_, owner = owner_, task = task_, failure] {
             if (*alive && owner->onTaskError) owner->onTaskError(task, failure);
         });
     }
@@ -109,7 +109,7 @@ protected:
         if (received <= posted_) return;
         if (received - posted_ < kProgressStep && received != expected) return;
         posted_ = received;
-        net::postToMainThread([alive = alive_, owner = owner_, task = task_, received, expected] {
+        net::postFromWorker([alive = alive_, owner = owner_, task = task_, received, expected] {
             if (*alive && owner->onTaskProgress) owner->onTaskProgress(task, received, expected);
         });
     }
@@ -146,7 +146,7 @@ void Downloader::setConnectTimeout(double seconds) {
 }
 
 void Downloader::fail(const DownloadTask& task, DownloadFailure failure) {
-    net::postToMainThread([alive = alive_, this, task, failure = std::move(failure)] {
+    net::postFromMain([alive = alive_, this, task, failure = std::move(failure)] {
         if (*alive && onTaskError) onTaskError(task, failure);
     });
 }

@@ -13,12 +13,11 @@ HttpClient*& instance() {
 
 using Callback = std::function<void(const HttpResponse&)>;
 
-// Hands the response to the main thread unless the client is gone by then.
-void deliver(std::shared_ptr<bool> alive, Callback callback, HttpResponse response) {
-    net::postToMainThread([alive = std::move(alive), callback = std::move(callback),
-                           response = std::move(response)] {
+// The response as a main-thread task that does nothing once the client is gone.
+std::function<void()> delivery(std::shared_ptr<bool> alive, Callback callback, HttpResponse response) {
+    return [alive = std::move(alive), callback = std::move(callback), response = std::move(response)] {
         if (*alive && callback) callback(response);
-    });
+    };
 }
 
 class HttpTransfer : public net::Transfer {
@@ -42,12 +41,12 @@ public:
             response_.errorKind = classify(code);
             response_.error = errorText(code);
         }
-        deliver(std::move(alive_), std::move(callback_), std::move(response_));
+        net::postFromWorker(delivery(std::move(alive_), std::move(callback_), std::move(response_)));
     }
 
     // The client is gone, so the callback never runs; it is still sent to the main
     // thread, because whatever it captured must be released there.
-    void dropped() override { deliver(std::move(alive_), std::move(callback_), std::move(response_)); }
+    void dropped() override { net::postFromWorker(delivery(std::move(alive_), std::move(callback_), std::move(response_))); }
 
 protected:
     bool receive(const char* data, size_t size) override {
@@ -93,13 +92,13 @@ void HttpClient::send(HttpRequest request) {
     if (NetConfig::isOffline()) {
         response.errorKind = NetError::Offline;
         response.error = "offline: no feed server is set";
-        deliver(alive_, std::move(request.callback), std::move(response));
+        net::postFromMain(delivery(alive_, std::move(request.callback), std::move(response)));
         return;
     }
     if (!NetConfig::isAllowedUrl(request.url)) {
         response.errorKind = NetError::Refused;
         response.error = "refused address (only http and https are allowed)";
-        deliver(alive_, std::move(request.callback), std::move(response));
+        net::postFromMain(delivery(alive_, std::move(request.callback), std::move(response)));
         return;
     }
     auto limits = net::TransferLimits::fromConfig(request.connectTimeout > 0 ? request.connectTimeout
@@ -108,7 +107,7 @@ void HttpClient::send(HttpRequest request) {
     if (!t->setUp(request.url, limits)) {
         response.errorKind = NetError::Other;
         response.error = "the transfer could not be set up";
-        deliver(alive_, std::move(request.callback), std::move(response));
+        net::postFromMain(delivery(alive_, std::move(request.callback), std::move(response)));
         return;
     }
     worker_->add(std::move(t));

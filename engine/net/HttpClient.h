@@ -3,7 +3,9 @@
 // task queue — also when the request fails at once (offline, refused address).
 //
 // Offline (NetConfig has no server) every request fails without touching the network.
-// destroyInstance() drops the requests in flight: their callbacks never run.
+// destroyInstance() drops the requests in flight: their callbacks never run. Tests
+// destroy the client before Director::reset(); an answer that arrives after a reset
+// waits for the next request's delivery.
 #pragma once
 
 #include <functional>

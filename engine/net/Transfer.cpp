@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -25,8 +26,66 @@ long toMs(double seconds) {
 
 }  // namespace
 
-void postToMainThread(std::function<void()> fn) {
-    Director::get().scheduler().performInMainThread(std::move(fn));
+// --- delivery to the main thread -------------------------------------------------------
+
+namespace {
+
+std::mutex g_inboxMutex;
+std::vector<std::function<void()>> g_inbox;
+std::atomic<int> g_inFlight{0};  // transfers added and not yet finished or dropped
+// Main thread only: whether a pump task is queued, and which one.
+bool g_pumpQueued = false;
+unsigned g_pumpGeneration = 0;
+
+// Lives as long as some copy of the queued pump task; a director reset that drops the
+// task drops this too, and the next transfer queues a new pump.
+struct PumpToken {
+    unsigned generation;
+    ~PumpToken() {
+        if (generation == g_pumpGeneration) g_pumpQueued = false;
+    }
+};
+
+void queuePump(std::shared_ptr<PumpToken> token);
+
+void pump(const std::shared_ptr<PumpToken>& token) {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> lock(g_inboxMutex);
+        batch.swap(g_inbox);
+    }
+    for (auto& fn : batch) fn();
+    bool more;
+    {
+        std::lock_guard<std::mutex> lock(g_inboxMutex);
+        more = !g_inbox.empty() || g_inFlight.load() > 0;
+    }
+    if (more) {
+        queuePump(token);
+    } else {
+        g_pumpQueued = false;
+        ++g_pumpGeneration;  // this token's end no longer speaks for the flag
+    }
+}
+
+void queuePump(std::shared_ptr<PumpToken> token) {
+    Director::get().scheduler().performInMainThread([token = std::move(token)] { pump(token); });
+}
+
+// Main thread.
+void ensurePump() {
+    if (g_pumpQueued) return;
+    g_pumpQueued = true;
+    queuePump(std::make_shared<PumpToken>(PumpToken{++g_pumpGeneration}));
+}
+
+}  // namespace
+
+void postFromMain(std::function<void()> fn) { Director::get().scheduler().performInMainThread(std::move(fn)); }
+
+void postFromWorker(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(g_inboxMutex);
+    g_inbox.push_back(std::move(fn));
 }
 
 TransferLimits TransferLimits::fromConfig(double connectTimeoutSeconds) {
@@ -139,6 +198,8 @@ void TransferWorker::add(std::unique_ptr<Transfer> transfer) {
     }
     incoming_.push_back(std::move(transfer));
     ++pending_;
+    ++g_inFlight;
+    ensurePump();
     curl_multi_wakeup(multi_);
 }
 
@@ -149,7 +210,9 @@ void TransferWorker::waitIdle() {
 
 void TransferWorker::run() {
     std::map<CURL*, std::unique_ptr<Transfer>> active;
+    // After a transfer has left its result in the inbox.
     auto done = [&] {
+        --g_inFlight;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             --pending_;
@@ -194,11 +257,15 @@ void TransferWorker::run() {
     for (auto& [e, t] : active) {
         curl_multi_remove_handle(multi_, e);
         t->dropped();
+        --g_inFlight;
     }
     active.clear();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& t : incoming_) t->dropped();
+        for (auto& t : incoming_) {
+            t->dropped();
+            --g_inFlight;
+        }
         incoming_.clear();
         pending_ = 0;
     }

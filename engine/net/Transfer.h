@@ -1,7 +1,11 @@
 // The machinery under HttpClient and Downloader: one worker thread per owner driving
 // libcurl transfers, and the rules every transfer shares (http/https only, also after a
-// redirect; timeouts; body size limit). Completions are handed to the main thread
-// through the director's task queue.
+// redirect; timeouts; body size limit).
+//
+// Completions reach the main thread through the director's task queue, but a worker
+// never touches the director itself (it may be reset meanwhile): it leaves results in
+// an inbox, and a task on the queue, re-queued every frame while transfers are under
+// way, runs what the inbox holds.
 #pragma once
 
 #include <condition_variable>
@@ -20,8 +24,10 @@ typedef void CURLM;
 
 namespace eng::net {
 
-// Queues fn on the main thread (it runs at the start of the next frame).
-void postToMainThread(std::function<void()> fn);
+// Main thread: queue fn to run at the start of the next frame.
+void postFromMain(std::function<void()> fn);
+// Worker thread: the same, through the inbox (runs at the first frame after this call).
+void postFromWorker(std::function<void()> fn);
 
 // Limits a transfer is made with, taken from NetConfig on the main thread.
 struct TransferLimits {

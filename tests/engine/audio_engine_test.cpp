@@ -13,6 +13,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingBackend.h"
+#include "engine/backend/headless/EventLog.h"
 #include "engine/core/Log.h"
 
 using namespace eng;
@@ -191,6 +192,25 @@ TEST(AudioEngineDefaults, ResolvesThroughTheSearchPaths) {
     MissingAssets::clear();
     FileUtils::reset();
     std::filesystem::remove_all(tmpl);
+}
+
+// The backend a run starts with writes the sound lines of the event log.
+TEST(AudioEngineDefaults, WritesTheEventLog) {
+    AudioEngine::reset();
+    MissingAssets::clear();
+    EventLog& log = EventLog::shared();
+    log.clear();
+    log.setClock([] { return 2.5; });
+    AudioEngine::shared().setResolver([](const std::string& n) { return "/pack/" + n; });
+    AudioEngine::shared().playEffect("sounds/selection.mp3", true);
+    AudioEngine::shared().setBackgroundMusicVolume(0.f);
+    AudioEngine::shared().stopAllEffects();
+    const std::string t = EventLog::stamp(2.5);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{t + " sound play sounds/selection.mp3 loop=1",
+                                                     t + " music volume 0.0", t + " sound stop-all"}));
+    log.setClock(nullptr);
+    log.clear();
+    AudioEngine::reset();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -319,6 +320,41 @@ TEST_F(NetPeerTest, OfflineFailsAtTheNextFrameWithoutWaiting) {
     // Nothing reached the server while offline: the next count is the one after ours.
     NetConfig::setServer(g_server.base());
     EXPECT_EQ(hits(), hitsBefore + 1);
+}
+
+// The game never waits: it runs frames, and each answer arrives at a frame boundary
+// after its transfer ended, however many frames that takes.
+TEST_F(NetPeerTest, AnswersArriveWhileFramesRun) {
+    Listener silent(false);
+    std::vector<std::string> order;
+    std::map<std::string, HttpResponse> got;
+    auto send = [&](const std::string& tag, const std::string& address) {
+        HttpRequest r;
+        r.url = address;
+        r.tag = tag;
+        r.callback = [&](const HttpResponse& resp) {
+            order.push_back(resp.tag);
+            got[resp.tag] = resp;
+        };
+        HttpClient::getInstance().send(r);
+    };
+    send("slow", silent.url());  // fails after the 1 s read timeout, many frames later
+    send("ok", url("/text/quick"));
+    send("missing", url("/status/404"));
+    int frames = 0;
+    while (got.size() < 3 && frames < 3000) {
+        Director::get().mainLoop(kFrame);
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(got.size(), 3u) << "after " << frames << " frames";
+    EXPECT_EQ(order.size(), 3u) << "each answer is delivered once";
+    EXPECT_EQ(order.back(), "slow");
+    EXPECT_EQ(got["ok"].responseCode, 200);
+    EXPECT_EQ(got["missing"].responseCode, 404);
+    EXPECT_EQ(got["slow"].errorKind, NetError::ReadTimeout);
+    // Later requests are still delivered once the earlier ones are done.
+    EXPECT_TRUE(get(url("/text/after")).succeeded);
 }
 
 TEST_F(NetPeerTest, DestroyingTheClientDropsRequestsInFlight) {
