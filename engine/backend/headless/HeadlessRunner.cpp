@@ -8,6 +8,7 @@
 #include <iostream>
 #include <typeinfo>
 
+#include "engine/assets/FileUtils.h"
 #include "engine/backend/headless/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -99,6 +100,7 @@ bool HeadlessRunner::start(Application& app) {
     Director& d = Director::get();
     d.setFrameSize(kFrameSize);
     Random::shared().seed(options_.seed);
+    if (!options_.dataDir.empty()) FileUtils::get().setWritablePath(options_.dataDir);
 
     EventLog& log = EventLog::shared();
     log.clear();

@@ -43,8 +43,9 @@ public:
     HeadlessRunner& operator=(const HeadlessRunner&) = delete;
 
     // Starts from a clean engine: resets the director, sets the 960 x 640 frame, seeds
-    // the shared random source, installs the event log, runs the beforeLaunch hooks and
-    // launches the game. False when the game refused to start.
+    // the shared random source, makes --data-dir the writable directory (when given),
+    // installs the event log, runs the beforeLaunch hooks and launches the game. False
+    // when the game refused to start.
     bool start(Application& app);
     bool start(std::function<void()> runFirstScene);
 
