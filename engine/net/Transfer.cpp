@@ -30,8 +30,16 @@ long toMs(double seconds) {
 
 namespace {
 
-std::mutex g_inboxMutex;
-std::vector<std::function<void()>> g_inbox;
+// Never destroyed: a worker of a client nobody destroyed may still post while the
+// process exits.
+struct Inbox {
+    std::mutex mutex;
+    std::vector<std::function<void()>> items;
+};
+Inbox& inbox() {
+    static Inbox* box = new Inbox;
+    return *box;
+}
 std::atomic<int> g_inFlight{0};  // transfers added and not yet finished or dropped
 // Main thread only: whether a pump task is queued, and which one.
 bool g_pumpQueued = false;
@@ -51,14 +59,14 @@ void queuePump(std::shared_ptr<PumpToken> token);
 void pump(const std::shared_ptr<PumpToken>& token) {
     std::vector<std::function<void()>> batch;
     {
-        std::lock_guard<std::mutex> lock(g_inboxMutex);
-        batch.swap(g_inbox);
+        std::lock_guard<std::mutex> lock(inbox().mutex);
+        batch.swap(inbox().items);
     }
     for (auto& fn : batch) fn();
     bool more;
     {
-        std::lock_guard<std::mutex> lock(g_inboxMutex);
-        more = !g_inbox.empty() || g_inFlight.load() > 0;
+        std::lock_guard<std::mutex> lock(inbox().mutex);
+        more = !inbox().items.empty() || g_inFlight.load() > 0;
     }
     if (more) {
         queuePump(token);
@@ -84,8 +92,8 @@ void ensurePump() {
 void postFromMain(std::function<void()> fn) { Director::get().scheduler().performInMainThread(std::move(fn)); }
 
 void postFromWorker(std::function<void()> fn) {
-    std::lock_guard<std::mutex> lock(g_inboxMutex);
-    g_inbox.push_back(std::move(fn));
+    std::lock_guard<std::mutex> lock(inbox().mutex);
+    inbox().items.push_back(std::move(fn));
 }
 
 TransferLimits TransferLimits::fromConfig(double connectTimeoutSeconds) {

@@ -80,7 +80,8 @@ public:  // the case tables below reach the helpers through a reference
 TEST_F(SettingsStoreTest, ValuesSurviveReopening) {
     ASSERT_TRUE(store().open(path_));
     EXPECT_TRUE(store().isPersistent());
-    const std::string binary("a\0b\xff\n\"'; DROP TABLE settings; --", 34);
+    static const char kOdd[] = "a\0b\xff\n\"'; DROP TABLE settings; --";
+    const std::string binary(kOdd, sizeof kOdd - 1);
     store().setBool("soundState", true);
     store().setBool("scene_1", false);
     store().setInteger("totalCoins", 20);
