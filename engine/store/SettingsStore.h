@@ -3,7 +3,10 @@
 // Every write is committed to the file before the setter returns (WAL journal,
 // synchronous=FULL), one key per transaction, so a kill or a power cut leaves each key
 // with either its old or its new value. Reads are answered from an in-memory copy that is
-// loaded when the file is opened; they never touch the disk.
+// loaded when the file is opened; they never touch the disk (so changes another process
+// makes to the file are seen only after the next open()). Writing the value a key
+// already holds on disk costs nothing. A write the disk refuses is logged; the memory
+// copy keeps the new value and the next write of that key tries the disk again.
 //
 // The file is "settings.sqlite" in the writable directory unless open() names another.
 // A file that cannot be opened or read (corrupt, not a database, no permission) is never
