@@ -218,9 +218,9 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, const std::vector<Touch*>&
                                  : phase == TouchPhase::Ended ? l->onTouchEnded
                                                               : l->onTouchCancelled;
                 if (fn) fn(t, &ev);
-                if (callable(e) && l->swallow_) break;
             }
-            if (ev.isStopped()) break;
+            // Every claimant hears how its touch ends, or it would wait for it forever.
+            if (ev.isStopped() && (phase == TouchPhase::Began || phase == TouchPhase::Moved)) break;
         }
         if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) dropClaims(id);
     }

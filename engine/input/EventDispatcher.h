@@ -51,8 +51,10 @@ public:
 
     // --- delivery -----------------------------------------------------------------------
     // Each touch is delivered on its own. Began: asked in priority order until a
-    // swallowing listener claims it. Moved, ended, cancelled: only the listeners that
-    // claimed the touch, in priority order, until a swallowing one.
+    // swallowing listener claims it. Moved, ended, cancelled: every listener that claimed
+    // the touch, in priority order (swallowing only hides the beginning; the order may
+    // have changed since). Event::stopPropagation ends a began or moved delivery; an end
+    // or cancel always reaches every claimant.
     void dispatchTouch(TouchPhase phase, const std::vector<Touch*>& touches);
     void dispatchKey(KeyCode key, bool pressed);
     void dispatchAcceleration(const Acceleration& sample);

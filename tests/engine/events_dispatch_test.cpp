@@ -120,6 +120,20 @@ TEST_F(EventsTest, ClaimedTouchGoesOnlyToItsClaimantsAndSwallowingHidesTheBeginn
     EXPECT_TRUE(take().empty());
 }
 
+// Two claimants of one touch, reordered while it is held: the swallowing one, now on
+// top, must not keep the end from the other (a menu would stay pressed for ever).
+TEST_F(EventsTest, EveryClaimantHearsTheEndEvenAfterAReorder) {
+    Node* a = child(scene, "a", 2);
+    Node* b = child(scene, "b", 1);
+    onNode(recorder("a", true, false), a);
+    onNode(recorder("b", true, true), b);
+    touch(TouchPhase::Began);
+    b->setLocalZOrder(3);
+    touch(TouchPhase::Moved);
+    touch(TouchPhase::Ended);
+    EXPECT_EQ(take(), (Lines{"a began", "b began", "b moved", "a moved", "b ended", "a ended"}));
+}
+
 TEST_F(EventsTest, TouchesAreTrackedById) {
     Node* n = child(scene, "n");
     int claims = 0;
