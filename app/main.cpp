@@ -1,14 +1,23 @@
 // The game program, `pelora`. It hands the game's application object to the runner
 // (engine/backend/headless), which parses the options, runs the game and prints the
 // event log; `pelora --help` lists the options. The desktop stand-in plays the phone's
-// platform side for the bridge.
+// platform side for the bridge. `pelora --play` (make play) goes to the desktop
+// front-end instead: a window when there is a display, else a storyboard.
 #include "app/GameApplication.h"
 #include "engine/backend/headless/HeadlessRunner.h"
+#include "engine/render/Shots.h"
 #include "platform/desktop/DesktopPlatform.h"
+#ifdef PELORA_HAVE_SDL
+#include "engine/backend/sdl/PlayProgram.h"
+#endif
 
 int main(int argc, char** argv) {
     platform::DesktopPlatform platformSide;
     platformSide.install();
     GameApplication app;
+    eng::installShotHooks(eng::RunnerHooks::shared());
+#ifdef PELORA_HAVE_SDL
+    if (eng::isPlayRun(argc, argv)) return eng::runPlay(argc, argv, app);
+#endif
     return eng::runProgram(argc, argv, app);
 }

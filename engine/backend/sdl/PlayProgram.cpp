@@ -1,0 +1,275 @@
+#include "engine/backend/sdl/PlayProgram.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "engine/assets/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/backend/headless/EventLog.h"
+#include "engine/backend/headless/HeadlessRunner.h"
+#include "engine/backend/sdl/ContactSheet.h"
+#include "engine/backend/sdl/SdlFrontend.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/director/Application.h"
+#include "engine/director/Director.h"
+#include "engine/store/SettingsStore.h"
+
+namespace fs = std::filesystem;
+
+namespace eng {
+namespace {
+
+std::string programDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+bool envSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Names of the pictures a run left in its folder, in the order they were taken.
+std::vector<std::string> picturesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file() && it->path().extension() == ".png") out.push_back(it->path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// "0003-MainMenu.png" in run "chapter01" -> "CHAPTER01 3 MAINMENU".
+std::string captionFor(const std::string& run, const std::string& picture) {
+    std::string stem = fs::path(picture).stem().string();
+    size_t dash = stem.find('-');
+    std::string number = dash == std::string::npos ? "" : stem.substr(0, dash);
+    while (number.size() > 1 && number[0] == '0') number.erase(0, 1);
+    std::string rest = dash == std::string::npos ? stem : stem.substr(dash + 1);
+    return run + " " + number + " " + rest;
+}
+
+bool readScript(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the script";
+        return false;
+    }
+    char buf[4096];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, size_t(in.gcount()));
+        if (text.size() > kMaxScriptBytes) {
+            error = path + ": script larger than 1 MiB";
+            return false;
+        }
+    }
+    return true;
+}
+
+StoryboardRun playOne(Application& app, const RunnerOptions& base, const std::string& script,
+                      const fs::path& dir, double secondsWithoutScript) {
+    StoryboardRun run;
+    run.scriptPath = script;
+    run.name = script.empty() ? "launch" : fs::path(script).stem().string();
+    fs::path runDir = dir / run.name;
+    std::error_code ec;
+    fs::remove_all(runDir, ec);  // a folder of our own making: the last storyboard's
+    fs::create_directories(runDir / "data", ec);
+
+    std::vector<ScriptCommand> commands;
+    if (!script.empty()) {
+        std::string text;
+        if (!readScript(script, text, run.error) || !parseScript(text, script, commands, run.error))
+            return run;
+    }
+
+    RunnerOptions o = base;
+    o.play = false;
+    o.headless = true;
+    o.scriptPath = script;
+    o.shotsDir = runDir.string();
+    o.dataDir = (runDir / "data").string();
+    // Each run is a fresh install: its own store file, nothing heard before.
+    SettingsStore::shared().close();
+    AudioEngine::reset();
+    FileUtils::get().setWritablePath(o.dataDir);
+    MissingAssets::clear();
+
+    std::ofstream events(runDir / "events.log", std::ios::binary);
+    {
+        HeadlessRunner runner(o);
+        EventLog::shared().setOutput([&events](const std::string& line) { events << line << '\n'; });
+        if (!runner.start(app)) {
+            run.error = "the game did not start";
+        } else if (script.empty()) {
+            runner.advance(secondsWithoutScript);
+            run.completed = true;
+        } else if (runner.runCommands(commands, run.error, script)) {
+            // Let the last step's answer (a popup, a switch) reach the pictures.
+            if (!runner.stopped()) runner.advance(2.0);
+            run.completed = !runner.hasQuit() || runner.exitStatus() == 0;
+            if (!run.completed) run.error = "the game quit with status " + std::to_string(runner.exitStatus());
+        }
+        for (auto& hook : RunnerHooks::shared().atEnd)
+            if (hook) hook();
+    }
+    EventLog::shared().setOutput(nullptr);
+    for (const auto& m : MissingAssets::entries()) events << "missing " << m.kind << " " << m.name << '\n';
+    run.pictures = picturesIn(runDir);
+    SettingsStore::shared().close();
+    AudioEngine::reset();
+    FileUtils::get().setWritablePath(base.dataDir);
+    return run;
+}
+
+int runWindow(const RunnerOptions& options, Application& app, std::ostream& out, std::ostream& err) {
+    FileUtils::get().setWritablePath(options.dataDir);
+    Random::shared().seed(options.seed);
+    EventLog& log = EventLog::shared();
+    log.clear();
+    log.setClock(nullptr);  // the director's time
+    log.setOutput([&out](const std::string& line) { out << line << std::endl; });
+    Log::setSink([](const std::string& line) { EventLog::shared().write("log", line); });
+    Director::get().setSceneObserver(
+        [](Scene* s) { EventLog::shared().write("scene", HeadlessRunner::sceneName(s)); });
+
+    RunnerOptions windowOptions = options;
+    windowOptions.shotsDir.clear();  // pictures are a headless affair
+    for (auto& hook : RunnerHooks::shared().beforeLaunch)
+        if (hook) hook(windowOptions);
+
+    SdlFrontend front;
+    int status = 1;
+    if (front.open()) {
+        out << "pelora: playing in a window; user data in " << FileUtils::get().getWritablePath() << std::endl;
+        status = front.run(app);
+        log.write("quit", std::to_string(status));
+    } else {
+        status = -1;
+    }
+    front.close();
+    Director::get().setSceneObserver(nullptr);
+    Log::setSink(nullptr);
+    log.setOutput(nullptr);
+    if (status == -1) err << "pelora: no window could be opened\n";
+    return status;
+}
+
+}  // namespace
+
+bool isPlayRun(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--play") == 0) return true;
+    return false;
+}
+
+bool haveDisplay() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY"); }
+
+size_t StoryboardReport::chaptersFinished() const {
+    return size_t(std::count_if(runs.begin(), runs.end(),
+                                [](const StoryboardRun& r) { return r.completed && !r.scriptPath.empty(); }));
+}
+
+size_t StoryboardReport::pictureCount() const {
+    size_t n = 0;
+    for (const auto& r : runs) n += r.pictures.size();
+    return n;
+}
+
+std::vector<std::string> findPlaythroughScripts() {
+    std::vector<fs::path> roots;
+    if (const char* src = std::getenv("PELORA_SOURCE_DIR"); src && *src) roots.emplace_back(src);
+    fs::path exe = programDir();
+    roots.push_back(exe.parent_path());
+    roots.push_back(exe.parent_path().parent_path());
+    for (const fs::path& root : roots) {
+        fs::path dir = root / "tests" / "playthrough" / "scripts";
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) continue;
+        std::vector<std::string> scripts;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file() && it->path().extension() == ".txt") scripts.push_back(it->path().string());
+        std::sort(scripts.begin(), scripts.end());
+        return scripts;
+    }
+    return {};
+}
+
+StoryboardReport writeStoryboard(Application& app, const RunnerOptions& options,
+                                 const std::vector<std::string>& scripts, const std::string& dir,
+                                 double secondsWithoutScript) {
+    StoryboardReport report;
+    report.dir = dir;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (scripts.empty()) report.runs.push_back(playOne(app, options, "", dir, secondsWithoutScript));
+    for (const std::string& s : scripts) report.runs.push_back(playOne(app, options, s, dir, secondsWithoutScript));
+
+    std::vector<ContactSheetEntry> entries;
+    for (const auto& r : report.runs)
+        for (const auto& p : r.pictures) entries.push_back({p, captionFor(r.name, p)});
+    fs::path sheet = fs::path(dir) / "contact-sheet.png";
+    fs::remove(sheet, ec);
+    if (writeContactSheet(entries, sheet.string())) report.contactSheet = sheet.string();
+    return report;
+}
+
+int runPlay(const std::vector<std::string>& args, Application& app, std::ostream& out, std::ostream& err) {
+    RunnerOptions options;
+    std::string error;
+    if (!parseRunnerArguments(args, options, error)) {
+        err << "pelora: " << error << "\n" << runnerUsage("pelora");
+        return 2;
+    }
+    if (options.help) {
+        out << runnerUsage("pelora");
+        return 0;
+    }
+
+    if (!options.headless && haveDisplay()) {
+        int status = runWindow(options, app, out, err);
+        if (status != -1) return status;
+        err << "pelora: playing headless instead\n";
+    }
+
+    std::vector<std::string> scripts;
+    if (!options.scriptPath.empty()) scripts.push_back(options.scriptPath);
+    else scripts = findPlaythroughScripts();
+    std::string dir = !options.shotsDir.empty() ? options.shotsDir : (fs::path(programDir()) / "storyboard").string();
+    if (scripts.empty()) out << "pelora: no playthrough scripts found; playing 30 s from launch\n";
+
+    StoryboardReport report = writeStoryboard(app, options, scripts, dir);
+    for (const auto& r : report.runs) {
+        out << "  " << r.name << ": " << (r.completed ? "played to the end" : "stopped") << ", "
+            << r.pictures.size() << " pictures";
+        if (!r.error.empty()) out << " (" << r.error << ")";
+        out << "\n";
+    }
+    out << "pelora: storyboard in " << fs::absolute(dir).string() << " (" << report.pictureCount()
+        << " pictures";
+    if (!report.contactSheet.empty()) out << ", contact sheet " << fs::absolute(report.contactSheet).string();
+    out << ")\n";
+    if (!scripts.empty())
+        out << "pelora: " << report.chaptersFinished() << " of " << scripts.size()
+            << " chapter scripts finished\n";
+    else
+        out << "pelora: 0 chapters finished (no scripts)\n";
+    bool ok = !report.contactSheet.empty() &&
+              std::all_of(report.runs.begin(), report.runs.end(), [](const StoryboardRun& r) { return r.completed; });
+    return ok ? 0 : 1;
+}
+
+int runPlay(int argc, char** argv, Application& app) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return runPlay(args, app, std::cout, std::cerr);
+}
+
+}  // namespace eng

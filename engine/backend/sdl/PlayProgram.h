@@ -1,0 +1,69 @@
+// `pelora --play`, the run behind `make play`.
+//
+// With a display (DISPLAY or WAYLAND_DISPLAY set, and no --headless) the game opens in a
+// window (SdlFrontend) with sound, and the event log goes to standard output.
+//
+// Without one, the game plays itself: one headless run per playthrough script (every
+// tests/playthrough/scripts/*.txt, in name order, or just --script FILE), each from a
+// fresh launch and a fresh data folder, and when there is no script one run of 30 s of
+// virtual time from launch. Every run leaves under the storyboard folder (--shots DIR,
+// else "storyboard" beside the program):
+//   NAME/NNNN-<scene or shot>.png   a picture at every scene switch and `shot` command
+//   NAME/events.log                 the run's event log
+// and the folder gets one contact-sheet.png of every picture. At the end it prints
+// where the storyboard is and how many chapter scripts were played to their end.
+//
+// The user's data (settings store, captures) goes to --data-dir, else the per-user data
+// folder (FileUtils); the storyboard runs never touch it: each uses NAME/data.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "engine/backend/headless/RunnerOptions.h"
+
+namespace eng {
+
+class Application;
+
+// True when the arguments hold --play (the program's main hands those runs here).
+bool isPlayRun(int argc, char** argv);
+// True when a display is there to open a window on.
+bool haveDisplay();
+
+struct StoryboardRun {
+    std::string name;        // the script's file name without .txt, or "launch"
+    std::string scriptPath;  // "" for the run without a script
+    bool completed = false;  // the script ran to its last line without an error
+    std::string error;       // the script error, when there was one
+    std::vector<std::string> pictures;  // PNG files written, in order
+};
+
+struct StoryboardReport {
+    std::string dir;
+    std::string contactSheet;  // "" when none could be written
+    std::vector<StoryboardRun> runs;
+    size_t chaptersFinished() const;
+    size_t pictureCount() const;
+};
+
+// The headless half; the pictures come from the runner's shot hooks (installShotHooks),
+// which must be installed once beforehand, as the program's main does. `options` gives the seed, --strict-assets, --server and, through
+// scriptPath, a single script; `scripts` the scripts to play ("" entries are not
+// allowed). The storyboard goes to `dir`.
+StoryboardReport writeStoryboard(Application& app, const RunnerOptions& options,
+                                 const std::vector<std::string>& scripts, const std::string& dir,
+                                 double secondsWithoutScript = 30.0);
+
+// The playthrough scripts beside the program's sources (tests/playthrough/scripts/*.txt
+// under $PELORA_SOURCE_DIR, or one or two folders above the program), sorted; empty when
+// there are none.
+std::vector<std::string> findPlaythroughScripts();
+
+// The whole `--play` program; `args` without the program name.
+int runPlay(const std::vector<std::string>& args, Application& app, std::ostream& out,
+            std::ostream& err);
+int runPlay(int argc, char** argv, Application& app);
+
+}  // namespace eng

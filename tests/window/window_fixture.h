@@ -1,0 +1,166 @@
+// The fixture of the window tests: a private X server per test, the front-end on it,
+// and the helpers a user's hands and eyes would be: xdotool for the pointer and keys,
+// an Xlib grab of the window for what it shows.
+#pragma once
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backend/headless/HeadlessRunner.h"
+#include "engine/backend/sdl/SdlFrontend.h"
+#include "engine/director/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
+#include "tests/window/test_screens.h"
+#include "tests/window/x_server.h"
+
+namespace wintest {
+
+using eng::Director;
+using eng::Vec2;
+
+struct TouchRecord {
+    eng::TouchPhase phase;
+    Vec2 location;  // design coordinates
+};
+
+struct FrameDiff {
+    bool sameSize = false;
+    int maxDiff = 255;
+    size_t overTolerance = 0;  // pixels with a channel more than 2 off
+};
+
+inline FrameDiff compareWithRenderer(const std::vector<Rgb>& shot, int w, int h, const eng::Renderer& r) {
+    FrameDiff d;
+    d.sameSize = w == r.width() && h == r.height() && !shot.empty();
+    if (!d.sameSize) return d;
+    d.maxDiff = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = r.pixelAt(x, y);  // opaque: premultiplied = straight
+            const Rgb& s = shot[size_t(y) * w + x];
+            int m = std::max({std::abs(p[0] - s.r), std::abs(p[1] - s.g), std::abs(p[2] - s.b)});
+            d.maxDiff = std::max(d.maxDiff, m);
+            if (m > 2) ++d.overTolerance;
+        }
+    return d;
+}
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(xvfb_.start(error)) << error;
+        setenv("DISPLAY", xvfb_.display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        Director::reset();
+        x_ = std::make_unique<XClient>(xvfb_.display());
+        ASSERT_TRUE(x_->ok());
+    }
+
+    void TearDown() override {
+        front_.reset();
+        Director::reset();
+        x_.reset();
+        xvfb_.stop();
+    }
+
+    void openWindow(eng::SdlFrontend::Options o) {
+        front_ = std::make_unique<eng::SdlFrontend>(o);
+        ASSERT_TRUE(front_->open());
+    }
+
+    void openWithButtonScreen() {
+        eng::SdlFrontend::Options o;
+        o.sound = false;
+        openWindow(o);
+        Director::get().runWithScene(ButtonScreen::createScene());
+        for (int i = 0; i < 3; ++i) front_->step();
+    }
+
+    // Steps frames until `done` holds; the pause lets the X server's events arrive.
+    bool stepUntil(const std::function<bool()>& done, int maxFrames = 400) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            if (!front_->step()) return done();
+            SDL_Delay(5);
+        }
+        return done();
+    }
+
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_EQ(runProgram(argv), 0) << "xdotool " << args[0];
+    }
+
+    std::string win() const { return std::to_string(front_->x11Window()); }
+
+    // A design point as window pixels (the frame is the window on X11).
+    std::pair<int, int> windowPixel(Vec2 design) const {
+        Vec2 p = Director::get().convertToUI(design);
+        return {int(std::floor(p.x)), int(std::floor(p.y))};
+    }
+
+    void moveTo(Vec2 design) {
+        auto [px, py] = windowPixel(design);
+        xdotool({"mousemove", "--window", win(), std::to_string(px), std::to_string(py)});
+    }
+
+    std::string activeScreen() const { return eng::HeadlessRunner::sceneName(Director::get().getActiveScene()); }
+
+    // Records every touch before the scene's own listeners see it, swallowing nothing.
+    void recordTouches() {
+        auto* l = eng::EventListenerTouchOneByOne::create();
+        auto rec = [this](eng::TouchPhase ph) {
+            return [this, ph](eng::Touch* t, eng::Event*) { touches_.push_back({ph, t->getLocation()}); };
+        };
+        l->onTouchBegan = [this](eng::Touch* t, eng::Event*) {
+            touches_.push_back({eng::TouchPhase::Began, t->getLocation()});
+            return true;
+        };
+        l->onTouchMoved = rec(eng::TouchPhase::Moved);
+        l->onTouchEnded = rec(eng::TouchPhase::Ended);
+        l->onTouchCancelled = rec(eng::TouchPhase::Cancelled);
+        Director::get().eventDispatcher().addEventListenerWithFixedPriority(l, -1);
+    }
+
+    bool sawPhase(eng::TouchPhase ph) const {
+        for (const auto& t : touches_)
+            if (t.phase == ph) return true;
+        return false;
+    }
+
+    // Grabs the window until it shows the last presented frame (the X server draws it
+    // a little later) and returns the comparison.
+    FrameDiff windowAgainstRenderer() {
+        FrameDiff d;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            front_->step();
+            x_->sync();
+            int w = 0, h = 0;
+            auto shot = x_->grab(front_->x11Window(), w, h);
+            d = compareWithRenderer(shot, w, h, front_->renderer());
+            if (d.sameSize && d.overTolerance == 0) break;
+            SDL_Delay(10);
+        }
+        return d;
+    }
+
+    Xvfb xvfb_;
+    std::unique_ptr<XClient> x_;
+    std::unique_ptr<eng::SdlFrontend> front_;
+    std::vector<TouchRecord> touches_;
+};
+
+}  // namespace wintest

@@ -1,0 +1,246 @@
+// The desktop front-end in a real window on a private X server: what the user does
+// (clicks, drags, keys, resizing, closing, minimising) arrives through the X server, and
+// what the window shows is read back from it.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/director/Application.h"
+#include "tests/window/window_fixture.h"
+
+namespace fs = std::filesystem;
+using eng::Director;
+using eng::Vec2;
+using wintest::ButtonScreen;
+
+namespace {
+
+using wintest::compareWithRenderer;
+using wintest::FrameDiff;
+
+class WindowFrontend : public wintest::WindowFixture {};
+
+TEST_F(WindowFrontend, OpensAtTheDesignSizeWithTheDirectorsFrameFromTheWindow) {
+    openWithButtonScreen();
+    ASSERT_NE(front_->x11Window(), 0u);
+    EXPECT_EQ(front_->frameSize(), eng::Size(960, 640));
+    EXPECT_EQ(Director::get().getFrameSize(), eng::Size(960, 640));
+    EXPECT_FLOAT_EQ(Director::get().getScaleX(), 1.f);
+    EXPECT_TRUE(Director::get().hasView());
+    EXPECT_GT(front_->presentedFrames(), 0u);
+}
+
+TEST_F(WindowFrontend, ClickOnTheButtonReachesTheNextScreen) {
+    openWithButtonScreen();
+    recordTouches();
+    ASSERT_EQ(activeScreen(), "ButtonScreen");
+    moveTo({ButtonScreen::kButtonX, ButtonScreen::kButtonY});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(stepUntil([&] { return activeScreen() == "NextScreen"; }));
+    ASSERT_GE(touches_.size(), 2u);
+    EXPECT_EQ(touches_.front().phase, eng::TouchPhase::Began);
+    EXPECT_EQ(touches_.back().phase, eng::TouchPhase::Ended);
+    // Design coordinates, within the pixel the pointer sits on.
+    EXPECT_NEAR(touches_.front().location.x, ButtonScreen::kButtonX, 1.0);
+    EXPECT_NEAR(touches_.front().location.y, ButtonScreen::kButtonY, 1.0);
+}
+
+TEST_F(WindowFrontend, ClickBesideTheButtonStaysOnTheScreen) {
+    openWithButtonScreen();
+    recordTouches();
+    moveTo({ButtonScreen::kButtonX + 110, ButtonScreen::kButtonY});  // just right of its box
+    xdotool({"click", "1"});
+    ASSERT_TRUE(stepUntil([&] { return sawPhase(eng::TouchPhase::Ended); }));
+    for (int i = 0; i < 5; ++i) front_->step();
+    EXPECT_EQ(activeScreen(), "ButtonScreen");
+}
+
+TEST_F(WindowFrontend, WindowShowsTheRenderersFrame) {
+    openWithButtonScreen();
+    FrameDiff d = windowAgainstRenderer();
+    ASSERT_TRUE(d.sameSize);
+    EXPECT_EQ(d.overTolerance, 0u) << "largest channel difference " << d.maxDiff;
+    // The frame is not trivially uniform: the gradient's corners differ.
+    const uint8_t* a = front_->renderer().pixelAt(2, 2);
+    const uint8_t* b = front_->renderer().pixelAt(957, 637);
+    EXPECT_GT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]), 200);
+}
+
+TEST_F(WindowFrontend, ResizedWindowStretchesTheDesignAreaOverIt) {
+    openWithButtonScreen();
+    recordTouches();
+    SDL_SetWindowPosition(front_->window(), 0, 0);  // all of it on the 1280 x 800 screen
+    SDL_SetWindowSize(front_->window(), 1200, 500);
+    ASSERT_TRUE(stepUntil([&] { return Director::get().getFrameSize() == eng::Size(1200, 500); }));
+    EXPECT_FLOAT_EQ(Director::get().getScaleX(), 1.25f);
+    EXPECT_FLOAT_EQ(Director::get().getScaleY(), 500.f / 640.f);
+    EXPECT_EQ(Director::get().getDesignResolution(), eng::Size(960, 640));
+
+    FrameDiff d = windowAgainstRenderer();
+    ASSERT_TRUE(d.sameSize);
+    EXPECT_EQ(d.overTolerance, 0u) << "largest channel difference " << d.maxDiff;
+
+    // The button's corner in the stretched window still hits it.
+    Vec2 nearCorner{ButtonScreen::kButtonX - 95, ButtonScreen::kButtonY + 45};
+    moveTo(nearCorner);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(stepUntil([&] { return activeScreen() == "NextScreen"; }));
+    EXPECT_NEAR(touches_.front().location.x, nearCorner.x, 1.0);
+    EXPECT_NEAR(touches_.front().location.y, nearCorner.y, 1.5);
+}
+
+TEST_F(WindowFrontend, DragOutOfTheWindowCancelsTheTouch) {
+    openWithButtonScreen();
+    recordTouches();
+    moveTo({ButtonScreen::kButtonX, ButtonScreen::kButtonY});
+    xdotool({"mousedown", "1"});
+    ASSERT_TRUE(stepUntil([&] { return sawPhase(eng::TouchPhase::Began); }));
+    moveTo({ButtonScreen::kButtonX + 20, ButtonScreen::kButtonY + 10});
+    ASSERT_TRUE(stepUntil([&] { return sawPhase(eng::TouchPhase::Moved); }));
+    // Off the window's left edge (screen coordinates; the window starts at x = 160),
+    // then let go out there.
+    SDL_SetWindowPosition(front_->window(), 160, 80);
+    xdotool({"mousemove", "20", "300"});
+    ASSERT_TRUE(stepUntil([&] { return sawPhase(eng::TouchPhase::Cancelled); }));
+    xdotool({"mouseup", "1"});
+    for (int i = 0; i < 10; ++i) {
+        front_->step();
+        SDL_Delay(5);
+    }
+    EXPECT_FALSE(sawPhase(eng::TouchPhase::Ended));
+    EXPECT_EQ(activeScreen(), "ButtonScreen");  // a cancelled press activates nothing
+
+    // The next press is a fresh touch that works.
+    touches_.clear();
+    moveTo({ButtonScreen::kButtonX, ButtonScreen::kButtonY});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(stepUntil([&] { return activeScreen() == "NextScreen"; }));
+    EXPECT_EQ(touches_.front().phase, eng::TouchPhase::Began);
+}
+
+TEST_F(WindowFrontend, EscapeAndBackspaceAreTheBackKey) {
+    openWithButtonScreen();
+    std::vector<std::pair<eng::KeyCode, bool>> keys;
+    auto* l = eng::EventListenerKeyboard::create();
+    l->onKeyPressed = [&](eng::KeyCode k, eng::Event*) { keys.push_back({k, true}); };
+    l->onKeyReleased = [&](eng::KeyCode k, eng::Event*) { keys.push_back({k, false}); };
+    Director::get().eventDispatcher().addEventListenerWithFixedPriority(l, 1);
+    moveTo({480, 320});
+    xdotool({"windowfocus", "--sync", win()});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(stepUntil([&] { return keys.size() >= 2; }));
+    xdotool({"key", "BackSpace"});
+    ASSERT_TRUE(stepUntil([&] { return keys.size() >= 4; }));
+    using K = eng::KeyCode;
+    std::vector<std::pair<K, bool>> expected = {{K::BACK, true}, {K::BACK, false}, {K::BACK, true}, {K::BACK, false}};
+    EXPECT_EQ(keys, expected);
+}
+
+TEST_F(WindowFrontend, ClosingTheWindowQuits) {
+    openWithButtonScreen();
+    uint64_t before = Director::get().getTotalFrames();
+    x_->sendDeleteWindow(front_->x11Window());
+    ASSERT_TRUE(stepUntil([&] { return front_->isQuitting(); }));
+    EXPECT_FALSE(front_->step());
+    // The frame in which the close arrived did not advance the game.
+    EXPECT_LE(Director::get().getTotalFrames(), before + 400);
+    uint64_t atQuit = Director::get().getTotalFrames();
+    front_->step();
+    EXPECT_EQ(Director::get().getTotalFrames(), atQuit);
+}
+
+TEST_F(WindowFrontend, DirectorEndStopsTheLoop) {
+    openWithButtonScreen();
+    EXPECT_TRUE(front_->step());
+    Director::get().end(3);
+    EXPECT_FALSE(front_->step());
+    EXPECT_TRUE(front_->isQuitting());
+}
+
+// A window manager marks a minimised window hidden; the game goes to the background
+// (its frame loop stops) and comes back when the mark goes.
+TEST_F(WindowFrontend, MinimiseAndRestoreAreBackgroundAndForeground) {
+    openWithButtonScreen();
+    std::vector<std::string> calls;
+    front_->onEnterBackground = [&] {
+        calls.push_back("background");
+        Director::get().stopAnimation();
+    };
+    front_->onEnterForeground = [&] {
+        calls.push_back("foreground");
+        Director::get().startAnimation();
+    };
+    x_->setHidden(front_->x11Window(), true);
+    ASSERT_TRUE(stepUntil([&] { return front_->isInBackground(); }));
+    uint64_t frames = Director::get().getTotalFrames();
+    uint64_t shown = front_->presentedFrames();
+    for (int i = 0; i < 5; ++i) front_->step();
+    EXPECT_EQ(Director::get().getTotalFrames(), frames);  // the game is paused
+    EXPECT_EQ(front_->presentedFrames(), shown);          // and nothing is drawn
+    x_->setHidden(front_->x11Window(), false);
+    ASSERT_TRUE(stepUntil([&] { return !front_->isInBackground(); }));
+    front_->step();
+    EXPECT_GT(Director::get().getTotalFrames(), frames);
+    EXPECT_EQ(calls, (std::vector<std::string>{"background", "foreground"}));
+}
+
+// --- the program --------------------------------------------------------------------------
+
+class ProbeApplication : public eng::Application {
+public:
+    bool launched = false;
+    bool onLaunched() override {
+        launched = true;
+        Director::get().runWithScene(ButtonScreen::createScene());
+        return true;
+    }
+};
+
+TEST_F(WindowFrontend, RunLaunchesTheGameAndEndsWhenTheWindowCloses) {
+    ProbeApplication app;
+    eng::SdlFrontend::Options o;
+    o.sound = false;
+    front_ = std::make_unique<eng::SdlFrontend>(o);
+    ASSERT_TRUE(front_->open());
+    x_->sendDeleteWindow(front_->x11Window());  // waiting for the loop's first look
+    EXPECT_EQ(front_->run(app), 0);
+    EXPECT_TRUE(app.launched);
+    EXPECT_EQ(activeScreen(), "ButtonScreen");
+    EXPECT_TRUE(front_->isQuitting());
+}
+
+TEST_F(WindowFrontend, PlayProgramOpensTheGameInAWindowAndQuitsOnClose) {
+    std::string bin = std::string(PELORA_BINARY_DIR) + "/pelora";
+    ASSERT_TRUE(fs::exists(bin)) << bin;
+    char tmpl[] = "/tmp/pelora-window-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    fs::path tmp = tmpl;
+    std::string outPath = (tmp / "out.txt").string();
+    pid_t pid = wintest::startProgram({bin, "--play", "--data-dir", (tmp / "data").string()}, outPath);
+    ASSERT_GT(pid, 0);
+
+    auto output = [&] {
+        std::ifstream in(outPath);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    std::vector<unsigned long> wins;
+    for (int i = 0; i < 400 && (wins.empty() || output().find(" scene ") == std::string::npos); ++i) {
+        wins = x_->windowsNamed("Pelora");
+        usleep(50 * 1000);
+    }
+    ASSERT_EQ(wins.size(), 1u) << output();
+    EXPECT_NE(output().find(" scene "), std::string::npos) << output();
+    x_->sendDeleteWindow(wins[0]);
+    EXPECT_EQ(wintest::waitProgram(pid), 0);
+    std::string out = output();
+    EXPECT_NE(out.find("user data in " + (tmp / "data").string() + "/"), std::string::npos) << out;
+    EXPECT_NE(out.find(" quit 0"), std::string::npos) << out;
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+}
+
+}  // namespace

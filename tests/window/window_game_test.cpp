@@ -1,0 +1,92 @@
+// The game itself in a real window: from launch to the main menu, a click on the play
+// button through the X server, the selection map; the window shows what the software
+// renderer drew. Sound plays through the mixer on the dummy driver.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/GameApplication.h"
+#include "bridge/NDKHelper.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/SettingsStore.h"
+#include "platform/desktop/DesktopPlatform.h"
+#include "screens/MainMenu.h"
+#include "tests/window/window_fixture.h"
+
+namespace fs = std::filesystem;
+using eng::Director;
+
+namespace {
+
+class WindowGame : public wintest::WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        char tmpl[] = "/tmp/pelora-window-game-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dataDir_ = tmpl;
+        eng::SettingsStore::shared().close();
+        eng::FileUtils::get().setWritablePath(dataDir_.string());
+        eng::AudioEngine::reset();
+        NDKHelper::ClearSelectors();
+        platform_ = std::make_unique<platform::DesktopPlatform>();
+        platform_->install();
+    }
+
+    void TearDown() override {
+        front_.reset();
+        Director::reset();
+        platform_.reset();
+        NDKHelper::ClearSelectors();
+        eng::SettingsStore::shared().close();
+        eng::AudioEngine::reset();
+        eng::FileUtils::get().setWritablePath("");
+        std::error_code ec;
+        fs::remove_all(dataDir_, ec);
+        WindowFixture::TearDown();
+    }
+
+    MainMenu* mainMenu() const {
+        eng::Scene* s = Director::get().getRunningScene();
+        if (!s) return nullptr;
+        for (eng::Node* c : s->getChildren())
+            if (auto* m = dynamic_cast<MainMenu*>(c)) return m;
+        return nullptr;
+    }
+
+    fs::path dataDir_;
+    std::unique_ptr<platform::DesktopPlatform> platform_;
+};
+
+TEST_F(WindowGame, ClickOnPlayReachesTheSelectionMap) {
+    if (eng::FileUtils::get().findFile("main/MainScene.csb.json").empty())
+        GTEST_SKIP() << "the asset pack has no main menu scene yet, so there is no play button";
+    eng::SdlFrontend::Options o;
+    o.sound = true;
+    openWindow(o);
+    GameApplication app;
+    ASSERT_TRUE(app.onLaunched());
+
+    // Policy, the splash, then the menu; play answers 2 s after the menu is built.
+    ASSERT_TRUE(stepUntil([&] { return mainMenu() && mainMenu()->isPlayEnabled(); }, 600)) << activeScreen();
+    EXPECT_TRUE(eng::AudioEngine::shared().isBackgroundMusicPlaying());  // the menu's tune, mixed
+
+    eng::HeadlessRunner finder;  // only its node lookup
+    eng::Node* play = finder.find("playBtn");
+    ASSERT_NE(play, nullptr);
+    moveTo(eng::HeadlessRunner::centreOf(play));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(stepUntil([&] { return activeScreen() == "GamePlaySceneSelection"; }, 300)) << activeScreen();
+    ASSERT_TRUE(stepUntil([&] { return !Director::get().isInTransition(); }, 100));
+
+    // Hold the game still, so the window and the renderer show the same frame.
+    Director::get().stopAnimation();
+    wintest::FrameDiff d = windowAgainstRenderer();
+    ASSERT_TRUE(d.sameSize);
+    EXPECT_EQ(d.overTolerance, 0u) << "largest channel difference " << d.maxDiff;
+}
+
+}  // namespace
