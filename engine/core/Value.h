@@ -9,6 +9,9 @@
 // Dictionaries keep their keys sorted, so anything written from one (JSON text, a log
 // line) comes out the same way every run.
 //
+// Copying, comparing and destroying walk the tree recursively, so trees are meant to be
+// shallow (the bridge refuses incoming text nested deeper than 32 levels).
+//
 // Reading with the wrong type never fails: asBool/asNumber/asString answer the given
 // default, asArray/asDictionary an empty container.
 #pragma once
