@@ -16,7 +16,8 @@ public:
 
     explicit Event(Type type) : type_(type) {}
     Type getType() const { return type_; }
-    // The node of the scene-graph listener being called; null for fixed-priority ones.
+    // The node of the listener being called (see EventListener::getOwner); may be null
+    // for a fixed-priority one.
     Node* getCurrentTarget() const { return target_; }
     void stopPropagation() { stopped_ = true; }
     bool isStopped() const { return stopped_; }

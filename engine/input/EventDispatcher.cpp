@@ -17,7 +17,7 @@ EventDispatcher::~EventDispatcher() {
     all.swap(listeners_);
     for (auto& l : all) {
         l->registered_ = false;
-        l->node_ = nullptr;
+        l->owner_ = nullptr;
     }
 }
 
@@ -25,18 +25,19 @@ EventDispatcher::~EventDispatcher() {
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!node) return;
-    add(listener, node, 0);
+    add(listener, node, true, 0);
 }
 
-void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
-    add(listener, nullptr, priority);
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority, Node* owner) {
+    add(listener, owner, false, priority);
 }
 
-void EventDispatcher::add(EventListener* listener, Node* node, int priority) {
+void EventDispatcher::add(EventListener* listener, Node* node, bool sceneGraph, int priority) {
     if (!listener || listener->registered_) return;
     listener->registered_ = true;
-    listener->node_ = node;
-    listener->fixed_ = node ? 0 : priority;
+    listener->owner_ = node;
+    listener->sceneGraph_ = sceneGraph;
+    listener->fixed_ = sceneGraph ? 0 : priority;
     listener->serial_ = ++nextSerial_;
     listener->paused_ = node && !node->isRunning();
     if (listener->type_ == EventListener::Type::TouchOneByOne)
@@ -49,7 +50,7 @@ void EventDispatcher::add(EventListener* listener, Node* node, int priority) {
 
 void EventDispatcher::unregister(EventListener* l) {
     l->registered_ = false;
-    l->node_ = nullptr;
+    l->owner_ = nullptr;
     if (l->type_ == EventListener::Type::TouchOneByOne)
         static_cast<EventListenerTouchOneByOne*>(l)->claimed_.clear();
     dirty_ = true;
@@ -82,7 +83,7 @@ void EventDispatcher::forEachNode(Node* target, bool recursive, Fn&& fn) {
 void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive) {
     forEachNode(target, recursive, [&](Node* n) {
         for (auto& l : listeners_)
-            if (l->registered_ && l->node_ == n) unregister(l.get());
+            if (l->registered_ && l->owner_ == n) unregister(l.get());
     });
     if (!dispatching_) compact();
 }
@@ -96,14 +97,14 @@ void EventDispatcher::removeAllEventListeners() {
 void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
     forEachNode(target, recursive, [&](Node* n) {
         for (auto& l : listeners_)
-            if (l->registered_ && l->node_ == n) l->paused_ = true;
+            if (l->registered_ && l->owner_ == n) l->paused_ = true;
     });
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive) {
     forEachNode(target, recursive, [&](Node* n) {
         for (auto& l : listeners_)
-            if (l->registered_ && l->node_ == n) l->paused_ = false;
+            if (l->registered_ && l->owner_ == n) l->paused_ = false;
     });
 }
 
@@ -114,7 +115,7 @@ size_t EventDispatcher::getListenerCount() const {
 
 size_t EventDispatcher::getListenerCountForTarget(const Node* target) const {
     return size_t(std::count_if(listeners_.begin(), listeners_.end(), [&](const RefPtr<EventListener>& l) {
-        return l->registered_ && l->node_ == target;
+        return l->registered_ && l->owner_ == target;
     }));
 }
 
@@ -125,7 +126,7 @@ std::vector<EventDispatcher::Entry> EventDispatcher::ordered(EventListener::Type
     for (const auto& l : listeners_) {
         if (!l->registered_ || l->type_ != type) continue;
         Entry e{l, l->serial_};
-        if (l->node_) graph.push_back(std::move(e));
+        if (l->sceneGraph_) graph.push_back(std::move(e));
         else (l->fixed_ < 0 ? before : after).push_back(std::move(e));
     }
     auto byPriority = [](const Entry& a, const Entry& b) {
@@ -139,7 +140,7 @@ std::vector<EventDispatcher::Entry> EventDispatcher::ordered(EventListener::Type
         // Rank the listeners' nodes by where the running scene draws them.
         struct Rank { float globalZ; size_t index; bool found; };
         std::unordered_map<const Node*, Rank> rank;
-        for (const Entry& e : graph) rank.emplace(e.listener->node_, Rank{0.f, 0, false});
+        for (const Entry& e : graph) rank.emplace(e.listener->owner_, Rank{0.f, 0, false});
         if (Scene* running = Director::get().getRunningScene()) {
             size_t i = 0;
             running->visitInDrawOrder([&](Node* n) {
@@ -148,10 +149,10 @@ std::vector<EventDispatcher::Entry> EventDispatcher::ordered(EventListener::Type
                 ++i;
             });
         }
-        std::erase_if(graph, [&](const Entry& e) { return !rank[e.listener->node_].found; });
+        std::erase_if(graph, [&](const Entry& e) { return !rank[e.listener->owner_].found; });
         std::sort(graph.begin(), graph.end(), [&](const Entry& a, const Entry& b) {
-            const Rank& ra = rank[a.listener->node_];
-            const Rank& rb = rank[b.listener->node_];
+            const Rank& ra = rank[a.listener->owner_];
+            const Rank& rb = rank[b.listener->owner_];
             if (ra.globalZ != rb.globalZ) return ra.globalZ > rb.globalZ;
             if (ra.index != rb.index) return ra.index > rb.index;
             return a.serial < b.serial;
@@ -204,8 +205,8 @@ void EventDispatcher::dispatchTouch(TouchPhase phase, const std::vector<Touch*>&
         for (const Entry& e : order) {
             if (!callable(e)) continue;
             auto* l = static_cast<EventListenerTouchOneByOne*>(e.listener.get());
-            RefPtr<Node> keep(l->node_);  // the callback may drop the last reference
-            ev.setCurrentTarget(l->node_);
+            RefPtr<Node> keep(l->owner_);  // the callback may drop the last reference
+            ev.setCurrentTarget(l->owner_);
             if (phase == TouchPhase::Began) {
                 bool claimed = l->onTouchBegan && l->onTouchBegan(t, &ev);
                 if (claimed && callable(e)) {
@@ -233,8 +234,8 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     for (const Entry& e : ordered(EventListener::Type::Keyboard)) {
         if (!callable(e)) continue;
         auto* l = static_cast<EventListenerKeyboard*>(e.listener.get());
-        RefPtr<Node> keep(l->node_);
-        ev.setCurrentTarget(l->node_);
+        RefPtr<Node> keep(l->owner_);
+        ev.setCurrentTarget(l->owner_);
         const auto& fn = pressed ? l->onKeyPressed : l->onKeyReleased;
         if (fn) fn(key, &ev);
         if (ev.isStopped()) break;
@@ -248,8 +249,8 @@ void EventDispatcher::dispatchAcceleration(const Acceleration& sample) {
     for (const Entry& e : ordered(EventListener::Type::Acceleration)) {
         if (!callable(e)) continue;
         auto* l = static_cast<EventListenerAcceleration*>(e.listener.get());
-        RefPtr<Node> keep(l->node_);
-        ev.setCurrentTarget(l->node_);
+        RefPtr<Node> keep(l->owner_);
+        ev.setCurrentTarget(l->owner_);
         Acceleration a = sample;  // each listener gets its own copy to read
         if (l->onAccelerationEvent) l->onAccelerationEvent(&a, &ev);
         if (ev.isStopped()) break;
@@ -262,7 +263,7 @@ bool EventDispatcher::dispatchContactBegin(PhysicsContact& contact) {
     for (const Entry& e : ordered(EventListener::Type::PhysicsContact)) {
         if (!callable(e)) continue;
         auto* l = static_cast<EventListenerPhysicsContact*>(e.listener.get());
-        RefPtr<Node> keep(l->node_);
+        RefPtr<Node> keep(l->owner_);
         if (l->onContactBegin && !l->onContactBegin(contact)) accept = false;
     }
     return accept;
@@ -274,7 +275,7 @@ bool EventDispatcher::dispatchContactPreSolve(PhysicsContact& contact, PhysicsCo
     for (const Entry& e : ordered(EventListener::Type::PhysicsContact)) {
         if (!callable(e)) continue;
         auto* l = static_cast<EventListenerPhysicsContact*>(e.listener.get());
-        RefPtr<Node> keep(l->node_);
+        RefPtr<Node> keep(l->owner_);
         if (l->onContactPreSolve && !l->onContactPreSolve(contact, solve)) accept = false;
     }
     return accept;
@@ -285,7 +286,7 @@ void EventDispatcher::dispatchContactPostSolve(PhysicsContact& contact, const Ph
     for (const Entry& e : ordered(EventListener::Type::PhysicsContact)) {
         if (!callable(e)) continue;
         auto* l = static_cast<EventListenerPhysicsContact*>(e.listener.get());
-        RefPtr<Node> keep(l->node_);
+        RefPtr<Node> keep(l->owner_);
         if (l->onContactPostSolve) l->onContactPostSolve(contact, solve);
     }
 }

@@ -7,7 +7,8 @@
 //      asked first); several listeners on one node in order of registration;
 //   3. fixed-priority listeners with a priority >= 0, lowest number first.
 // A scene-graph listener is paused while its node is off the stage and is only asked
-// while its node belongs to the running scene.
+// while its node belongs to the running scene. Removing the listeners of a node (which
+// happens when it is destroyed) removes those bound to it and those it owns.
 //
 // Listeners may be added and removed at any time, also from inside a callback: a
 // listener removed during a delivery is not called again in it, and one added during a
@@ -35,7 +36,11 @@ public:
     // Registers `listener` (retained) bound to `node`. A listener can be registered once;
     // a second registration while it is registered is ignored.
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
-    void addEventListenerWithFixedPriority(EventListener* listener, int priority);
+    // A fixed-priority listener may have an owner: it is removed when the owner is
+    // destroyed (or its listeners are removed) and paused while the owner is off the
+    // stage, like a scene-graph listener, but keeps its fixed place in the order. Without
+    // one it lives until it is removed, so its callbacks must not outlive what they use.
+    void addEventListenerWithFixedPriority(EventListener* listener, int priority, Node* owner = nullptr);
     void removeEventListener(EventListener* listener);
     void removeEventListenersForTarget(Node* target, bool recursive = false);
     void removeAllEventListeners();
@@ -63,7 +68,7 @@ public:
     bool dispatchContactPreSolve(PhysicsContact& contact, PhysicsContactPreSolve& solve);
     void dispatchContactPostSolve(PhysicsContact& contact, const PhysicsContactPostSolve& solve);
 
-    // Registered listeners (all, or those bound to one node).
+    // Registered listeners (all, or those bound to or owned by one node).
     size_t getListenerCount() const;
     size_t getListenerCountForTarget(const Node* target) const;
     bool isDispatching() const { return dispatching_ > 0; }
@@ -73,7 +78,7 @@ private:
         RefPtr<EventListener> listener;
         uint64_t serial;
     };
-    void add(EventListener* listener, Node* node, int priority);
+    void add(EventListener* listener, Node* node, bool sceneGraph, int priority);
     void unregister(EventListener* listener);
     void compact();
     // Registered listeners of one type in delivery order, with their serials.

@@ -27,7 +27,10 @@ public:
     // Paused while its node is off the stage.
     bool isPaused() const { return paused_; }
     // The node a scene-graph listener is bound to (null for fixed priority).
-    Node* getSceneGraphNode() const { return node_; }
+    Node* getSceneGraphNode() const { return sceneGraph_ ? owner_ : nullptr; }
+    // The node whose life the listener follows: the scene-graph node, or the owner given
+    // with a fixed priority (may be null).
+    Node* getOwner() const { return owner_; }
     int getFixedPriority() const { return fixed_; }
 
 protected:
@@ -39,7 +42,8 @@ private:
     bool enabled_ = true;
     bool registered_ = false;
     bool paused_ = false;
-    Node* node_ = nullptr;
+    Node* owner_ = nullptr;
+    bool sceneGraph_ = false;
     int fixed_ = 0;
     uint64_t serial_ = 0;  // registration order; changes with every registration
 };

@@ -349,6 +349,40 @@ TEST_F(EventsTest, ContactListenersAreCalledAndARefusalWins) {
     EXPECT_TRUE(ed.dispatchContactBegin(contact));
 }
 
+// A popup's key listener at a fixed priority, owned by the popup: it keeps its place in
+// the order, sleeps while the popup is off the stage and goes when the popup is freed.
+TEST_F(EventsTest, OwnedFixedListenerFollowsItsOwnersLife) {
+    Node* popup = child(scene, "popup", 100);
+    Node* screen = child(scene, "screen");
+    AutoreleasePool::instance().drain();  // the scene graph holds the only references
+    auto key = [&](const std::string& name) {
+        auto* k = EventListenerKeyboard::create();
+        k->onKeyReleased = [=, this](KeyCode, Event* e) {
+            journal.push_back(name + (e->getCurrentTarget() == popup ? " from popup" : ""));
+        };
+        return k;
+    };
+    ed.addEventListenerWithFixedPriority(key("popup"), 3, popup);
+    onNode(key("screen"), screen);
+    EXPECT_EQ(ed.getListenerCountForTarget(popup), 1u);
+    ed.dispatchKey(KeyCode::BACK, false);
+    EXPECT_EQ(take(), (Lines{"screen", "popup from popup"}));  // fixed 3 comes after the scene
+
+    popup->retain();
+    popup->removeFromParent(false);
+    ed.dispatchKey(KeyCode::BACK, false);
+    EXPECT_EQ(take(), (Lines{"screen"}));
+    scene->addChild(popup);
+    ed.dispatchKey(KeyCode::BACK, false);
+    EXPECT_EQ(take(), (Lines{"screen", "popup from popup"}));
+
+    popup->removeFromParent();
+    popup->release();  // freed
+    EXPECT_EQ(ed.getListenerCount(), 1u);
+    ed.dispatchKey(KeyCode::BACK, false);
+    EXPECT_EQ(take(), (Lines{"screen"}));
+}
+
 TEST_F(EventsTest, RemovingListenersOfATargetCanRecurse) {
     Node* parent = child(scene, "parent");
     Node* kid = child(parent, "kid");
