@@ -62,13 +62,14 @@ protected:
 };
 
 TEST_F(WindowGame, ClickOnPlayReachesTheSelectionMap) {
-    if (eng::FileUtils::get().findFile("main/MainScene.csb.json").empty())
-        GTEST_SKIP() << "the asset pack has no main menu scene yet, so there is no play button";
     eng::SdlFrontend::Options o;
     o.sound = true;
     openWindow(o);
     GameApplication app;
     ASSERT_TRUE(app.onLaunched());
+    // Found through the search paths the launch set.
+    if (eng::FileUtils::get().findFile("main/MainScene.csb.json").empty())
+        GTEST_SKIP() << "the asset pack has no main menu scene yet, so there is no play button";
 
     // Policy, the splash, then the menu; play answers 2 s after the menu is built.
     ASSERT_TRUE(stepUntil([&] { return mainMenu() && mainMenu()->isPlayEnabled(); }, 600)) << activeScreen();
