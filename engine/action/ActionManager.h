@@ -31,6 +31,8 @@ public:
     void resumeTarget(Node* target);
 
     void update(float dt);
+    // True while update() runs (so code started from a callback can tell it is mid-frame).
+    bool isUpdating() const { return updating_; }
 
 private:
     struct Entry {

@@ -1,0 +1,94 @@
+#include "engine/timeline/SceneFiles.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/assets/FileUtils.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/Widget.h"
+#include "engine/timeline/Timeline.h"
+
+namespace eng {
+namespace {
+
+// Logical name -> parsed file; null remembers a file that is missing or broken.
+std::unordered_map<std::string, std::shared_ptr<const SceneData>>& cache() {
+    static std::unordered_map<std::string, std::shared_ptr<const SceneData>> c;
+    return c;
+}
+
+std::shared_ptr<const SceneData> readAndParse(const std::string& logicalName) {
+    FileUtils& fu = FileUtils::get();
+    std::string path = fu.findFile(SceneFiles::fileFor(logicalName));
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !FileUtils::readFile(path, bytes, SceneLimits::kMaxFileBytes)) return nullptr;
+    return parseScene(reinterpret_cast<const char*>(bytes.data()), bytes.size(), logicalName);
+}
+
+Node* build(const NodeDesc& d) {
+    Node* n = nullptr;
+    switch (d.type) {
+    case NodeDesc::Type::Sprite:
+        n = d.picture.empty() ? Sprite::create() : Sprite::create(d.picture);
+        break;
+    case NodeDesc::Type::Widget:
+        if (Widget* w = Widget::create()) {
+            w->setTouchEnabled(d.touchEnabled);
+            if (!d.picture.empty()) {
+                // The widget's look: its picture centred on it; by default it has the picture's size.
+                Sprite* look = Sprite::create(d.picture);
+                Size ps = look->getContentSize();
+                w->setContentSize(d.hasSize ? d.size : ps);
+                look->setPosition(w->getContentSize().width / 2, w->getContentSize().height / 2);
+                w->addChild(look, -1);
+            }
+            n = w;
+        }
+        break;
+    case NodeDesc::Type::Node: n = Node::create(); break;
+    }
+    if (!n) n = Node::create();
+    n->setName(d.name);
+    n->setPosition(d.position);
+    if (d.hasAnchor) n->setAnchorPoint(d.anchor);
+    if (d.hasSize) n->setContentSize(d.size);
+    n->setScale(d.scaleX, d.scaleY);
+    n->setRotation(d.rotation);
+    n->setOpacity(static_cast<uint8_t>(d.opacity));
+    n->setVisible(d.visible);
+    for (const NodeDesc& c : d.children) n->addChild(build(c), c.z);
+    return n;
+}
+
+}  // namespace
+
+Node* SceneFiles::buildNode(const NodeDesc& desc) { return build(desc); }
+
+std::string SceneFiles::fileFor(const std::string& logicalName) { return logicalName + ".json"; }
+
+std::shared_ptr<const SceneData> SceneFiles::data(const std::string& logicalName) {
+    auto& c = cache();
+    auto it = c.find(logicalName);
+    if (it == c.end()) it = c.emplace(logicalName, readAndParse(logicalName)).first;
+    if (!it->second) MissingAssets::record("file", logicalName);
+    return it->second;
+}
+
+Node* SceneFiles::loadNode(const std::string& logicalName) {
+    auto d = data(logicalName);
+    if (!d) return Node::create();
+    return build(d->root);
+}
+
+Timeline* SceneFiles::loadTimeline(const std::string& logicalName) {
+    auto d = data(logicalName);
+    if (!d) return Timeline::create(nullptr);
+    // The timeline shares the file's parsed data and keeps it alive.
+    return Timeline::create(std::shared_ptr<const TimelineData>(d, &d->timeline));
+}
+
+void SceneFiles::purgeCache() { cache().clear(); }
+
+}  // namespace eng
