@@ -50,7 +50,7 @@ private:
 
 // Single touches, one at a time. `onTouchBegan` answers whether the listener claims the
 // touch; only claimants receive its moves, end or cancel. A swallowing claimant keeps
-// the touch from the listeners after it.
+// the touch's beginning from the listeners after it, so they never claim it.
 class EventListenerTouchOneByOne : public EventListener {
 public:
     static EventListenerTouchOneByOne* create();
