@@ -211,34 +211,74 @@ TEST_F(WindowFrontend, RunLaunchesTheGameAndEndsWhenTheWindowCloses) {
     EXPECT_TRUE(front_->isQuitting());
 }
 
+// Sets an environment variable for the life of the object (unset when `value` is null).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+// `pelora --play` with a display: the game in a window, its event log on standard
+// output, the user's data where --data-dir, $XDG_DATA_HOME or the home folder put it,
+// and a clean exit when the window is closed.
 TEST_F(WindowFrontend, PlayProgramOpensTheGameInAWindowAndQuitsOnClose) {
     std::string bin = std::string(PELORA_BINARY_DIR) + "/pelora";
     ASSERT_TRUE(fs::exists(bin)) << bin;
     char tmpl[] = "/tmp/pelora-window-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     fs::path tmp = tmpl;
-    std::string outPath = (tmp / "out.txt").string();
-    pid_t pid = wintest::startProgram({bin, "--play", "--data-dir", (tmp / "data").string()}, outPath);
-    ASSERT_GT(pid, 0);
-
-    auto output = [&] {
-        std::ifstream in(outPath);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+    struct Case {
+        std::vector<std::string> args;
+        std::string xdg;   // $XDG_DATA_HOME, "" = unset
+        fs::path dataDir;  // where the settings store must end up
     };
-    std::vector<unsigned long> wins;
-    for (int i = 0; i < 400 && (wins.empty() || output().find(" scene ") == std::string::npos); ++i) {
-        wins = x_->windowsNamed("Pelora");
-        usleep(50 * 1000);
+    const Case cases[] = {
+        {{"--data-dir", (tmp / "given").string()}, (tmp / "xdg").string(), tmp / "given"},
+        {{}, (tmp / "xdg").string(), tmp / "xdg" / "pelora"},
+        {{}, "", tmp / "home" / ".local" / "share" / "pelora"},
+    };
+    ScopedEnv home("HOME", (tmp / "home").string().c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataDir.string());
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg.empty() ? nullptr : c.xdg.c_str());
+        std::string outPath = (tmp / "out.txt").string();
+        std::vector<std::string> argv = {bin, "--play"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        pid_t pid = wintest::startProgram(argv, outPath);
+        ASSERT_GT(pid, 0);
+        auto output = [&] {
+            std::ifstream in(outPath);
+            std::stringstream s;
+            s << in.rdbuf();
+            return s.str();
+        };
+        std::vector<unsigned long> wins;
+        for (int i = 0; i < 400 && (wins.empty() || output().find(" scene ") == std::string::npos); ++i) {
+            wins = x_->windowsNamed("Pelora");
+            usleep(50 * 1000);
+        }
+        ASSERT_EQ(wins.size(), 1u) << output();
+        x_->sendDeleteWindow(wins[0]);
+        EXPECT_EQ(wintest::waitProgram(pid), 0);
+        std::string out = output();
+        EXPECT_NE(out.find(" scene Policy"), std::string::npos) << out;
+        EXPECT_NE(out.find("user data in " + c.dataDir.string() + "/"), std::string::npos) << out;
+        EXPECT_TRUE(fs::exists(c.dataDir / "settings.sqlite"));
+        EXPECT_NE(out.find(" quit 0"), std::string::npos) << out;
     }
-    ASSERT_EQ(wins.size(), 1u) << output();
-    EXPECT_NE(output().find(" scene "), std::string::npos) << output();
-    x_->sendDeleteWindow(wins[0]);
-    EXPECT_EQ(wintest::waitProgram(pid), 0);
-    std::string out = output();
-    EXPECT_NE(out.find("user data in " + (tmp / "data").string() + "/"), std::string::npos) << out;
-    EXPECT_NE(out.find(" quit 0"), std::string::npos) << out;
     std::error_code ec;
     fs::remove_all(tmp, ec);
 }
