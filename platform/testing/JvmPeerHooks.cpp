@@ -82,6 +82,13 @@ JNIEXPORT void JNICALL Java_peer_JvmPeer_send(JNIEnv* env, jclass, jstring name,
     NDKHelper::SendMessageWithParams(text(env, name), params);
 }
 
+// Many messages inside one native frame: a local reference kept per message would pile
+// up here (the JVM's JNI checks report it).
+JNIEXPORT void JNICALL Java_peer_JvmPeer_sendMany(JNIEnv* env, jclass, jint count, jstring name) {
+    const std::string method = text(env, name);
+    for (jint i = 0; i < count; ++i) NDKHelper::SendMessageWithParams(method);
+}
+
 JNIEXPORT jstring JNICALL Java_peer_JvmPeer_store(JNIEnv* env, jclass, jstring key) {
     const std::string k = text(env, key);
     auto& store = eng::SettingsStore::shared();

@@ -40,7 +40,10 @@ JvmRun runJvm(const std::string& script) {
         ADD_FAILURE() << "mkdtemp failed";
         return run;
     }
+    // -Xcheck:jni: the JVM reports misused JNI (leaked local references, calls with an
+    // exception pending) in its output, which every test compares.
     std::vector<std::string> args = {PELORA_JAVA_EXECUTABLE,
+                                     "-Xcheck:jni",
                                      "-Xshare:auto",
                                      "-XX:+UseSerialGC",
                                      "-XX:TieredStopAtLevel=1",
@@ -212,6 +215,15 @@ TEST(JvmBridge, MalformedJsonWritesTheErrorLineAndNothingElse) {
     EXPECT_EQ(run.err, parseErrorLine(oneLine) + parseErrorLine(twoLines) + parseErrorLine("\"just a string\""));
     EXPECT_NE(run.err.find("error: on line 2: "), std::string::npos) << run.err;
     EXPECT_EQ(run.out, lines({"store adData=<absent>", "store scaleY=<absent>"}));
+}
+
+TEST(JvmBridge, ManyMessagesInOneNativeCallLeaveNoReferencesBehind) {
+    JvmRun run = runJvm(lines({"out-many 300 showAd", "say done"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string expected;
+    for (int i = 0; i < 300; ++i) expected += "java got {\"calling_method_name\":\"showAd\"}\n";
+    EXPECT_EQ(run.out, expected + "done\n");
 }
 
 TEST(JvmBridge, EmptyUnknownAndNamelessMessagesAreIgnored) {

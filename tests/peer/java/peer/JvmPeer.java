@@ -24,6 +24,7 @@ import java.nio.charset.StandardCharsets;
  *   frames N              N frames of 1/30 s
  *   out NAME [JSON]       the core sends NAME with the params JSON converted to engine values
  *   out-unnamed [JSON]    the same with an empty method name
+ *   out-many N NAME       the core sends NAME N times within one native call
  *   store KEY             prints "store KEY=VALUE" ("<absent>" when unset)
  *   log                   prints the engine log lines written since the last "log"
  *   drop-probe            removes the probe handlers' target node from the scene
@@ -35,6 +36,7 @@ public final class JvmPeer {
     static native void register(String group, String name);
     static native void frames(int count);
     static native void send(String name, String paramsJson);
+    static native void sendMany(int count, String name);
     static native String store(String key);
     static native String takeLog();
     static native void dropProbe();
@@ -78,6 +80,11 @@ public final class JvmPeer {
                 case "out": {
                     String[] parts = rest.split(" ", 2);
                     send(parts[0], parts.length > 1 ? parts[1] : "");
+                    break;
+                }
+                case "out-many": {
+                    String[] parts = rest.split(" ", 2);
+                    sendMany(Integer.parseInt(parts[0]), parts[1]);
                     break;
                 }
                 case "out-unnamed":
