@@ -142,8 +142,18 @@ bool SdlFrontend::step() {
 
 int SdlFrontend::run(Application& app) {
     if (!open()) return 1;
-    if (!onEnterBackground) onEnterBackground = [&app] { app.onEnterBackground(); };
-    if (!onEnterForeground) onEnterForeground = [&app] { app.onEnterForeground(); };
+    // Hooks given to this run only: they must not outlive `app`.
+    bool ownBackground = !onEnterBackground, ownForeground = !onEnterForeground;
+    if (ownBackground) onEnterBackground = [&app] { app.onEnterBackground(); };
+    if (ownForeground) onEnterForeground = [&app] { app.onEnterForeground(); };
+    struct Unhook {
+        SdlFrontend* f;
+        bool bg, fg;
+        ~Unhook() {
+            if (bg) f->onEnterBackground = nullptr;
+            if (fg) f->onEnterForeground = nullptr;
+        }
+    } unhook{this, ownBackground, ownForeground};
     if (!app.onLaunched()) {
         Log::line("window: the game did not launch");
         return 1;
