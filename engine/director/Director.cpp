@@ -16,7 +16,12 @@ Director& Director::get() {
 }
 
 void Director::reset() {
-    if (!g_director) return;
+    // Objects made without a director (a scene file loaded by itself) still wait in the
+    // pool; a reset hands them back too.
+    if (!g_director) {
+        AutoreleasePool::instance().drain();
+        return;
+    }
     Director* d = g_director;
     // Everything is released while the director is still reachable: nodes unregister
     // from the scheduler and the dispatcher as they go, and callbacks held by timers,

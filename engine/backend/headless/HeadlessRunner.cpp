@@ -16,8 +16,11 @@
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/NetConfig.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/store/SettingsStore.h"
 
 namespace eng {
 namespace {
@@ -81,6 +84,8 @@ HeadlessRunner::HeadlessRunner(RunnerOptions options) : options_(std::move(optio
 HeadlessRunner::~HeadlessRunner() {
     if (!started_) return;
     touches_.clear();
+    // Answers still in flight belong to this run; they must not reach the next one.
+    HttpClient::destroyInstance();
     Director::reset();
     Log::setSink(nullptr);
     EventLog::shared().setClock(nullptr);
@@ -100,7 +105,12 @@ bool HeadlessRunner::start(Application& app) {
     Director& d = Director::get();
     d.setFrameSize(kFrameSize);
     Random::shared().seed(options_.seed);
-    if (!options_.dataDir.empty()) FileUtils::get().setWritablePath(options_.dataDir);
+    if (!options_.dataDir.empty()) {
+        FileUtils::get().setWritablePath(options_.dataDir);
+        // The store follows the writable directory: reopened there on its next use.
+        SettingsStore::shared().close();
+    }
+    NetConfig::setServer(options_.serverUrl);
 
     EventLog& log = EventLog::shared();
     log.clear();
