@@ -11,8 +11,10 @@ Texture* Texture::newFromRGBA(int width, int height, const uint8_t* src, const s
     size_t n = size_t(width) * size_t(height);
     t->pixels_.resize(n * 4);
     uint8_t* dst = t->pixels_.data();
+    unsigned allAlpha = 255;
     for (size_t i = 0; i < n; ++i, src += 4, dst += 4) {
         unsigned a = src[3];
+        allAlpha &= a;
         if (a == 255) {
             dst[0] = src[0]; dst[1] = src[1]; dst[2] = src[2]; dst[3] = 255;
         } else {
@@ -24,6 +26,7 @@ Texture* Texture::newFromRGBA(int width, int height, const uint8_t* src, const s
             dst[0] = mul(src[0]); dst[1] = mul(src[1]); dst[2] = mul(src[2]); dst[3] = uint8_t(a);
         }
     }
+    t->opaque_ = allAlpha == 255;
     return t;
 }
 

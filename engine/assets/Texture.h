@@ -29,12 +29,15 @@ public:
     // Premultiplied RGBA, width*height*4 bytes, first row = top of the picture.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     const std::string& name() const { return name_; }
+    // True when every pixel is fully opaque (drawing may then copy instead of blend).
+    bool isOpaque() const { return opaque_; }
 
 private:
     Texture() = default;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     std::string name_;
+    bool opaque_ = false;
 };
 
 }  // namespace eng

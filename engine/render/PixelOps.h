@@ -22,7 +22,7 @@ inline uint32_t premultiplied(float r, float g, float b, float a) {
 }
 
 // Interpolates two pixels; f in 0..256 is the weight of b.
-inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
+__attribute__((always_inline)) inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
     uint32_t g = 256 - f;
     uint32_t rb = (((a & kLow) * g + (b & kLow) * f) >> 8) & kLow;
     uint32_t ag = (((a >> 8) & kLow) * g + ((b >> 8) & kLow) * f) & ~kLow;
@@ -30,10 +30,10 @@ inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
 }
 
 // Each 16-bit half divided by 255, rounded, for products of two bytes.
-inline uint32_t div255Low(uint32_t x) { return ((x + 0x00800080u + ((x >> 8) & kLow)) >> 8) & kLow; }
+__attribute__((always_inline)) inline uint32_t div255Low(uint32_t x) { return ((x + 0x00800080u + ((x >> 8) & kLow)) >> 8) & kLow; }
 
 // Premultiplied "over": s + d * (1 - alpha(s)).
-inline uint32_t over(uint32_t s, uint32_t d) {
+__attribute__((always_inline)) inline uint32_t over(uint32_t s, uint32_t d) {
     uint32_t a = s >> 24;
     if (a == 255) return s;
     if (s == 0) return d;
@@ -61,7 +61,7 @@ struct Modulation {
         return m;
     }
 
-    uint32_t apply(uint32_t p) const {
+    __attribute__((always_inline)) uint32_t apply(uint32_t p) const {
         if (uniform) {
             uint32_t rb = (((p & kLow) * alpha) >> 8) & kLow;
             uint32_t ag = (((p >> 8) & kLow) * alpha) & ~kLow;

@@ -3,6 +3,19 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The inner loops are built twice, plain SSE2 and with AVX2 encodings (three-operand
+// forms, fewer register copies); the loader picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PELORA_SIMD_CLONES __attribute__((noinline, target_clones("avx2", "default")))
+#else
+#define PELORA_SIMD_CLONES __attribute__((noinline))
+#endif
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Texture.h"
@@ -40,8 +53,20 @@ Affine Renderer::viewTransform() const {
 }
 
 void Renderer::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    clearPending_ = false;
     uint32_t p = px::pack(r, g, b, a);
-    std::fill(frame_.begin(), frame_.end(), p);
+    size_t i = 0, n = frame_.size();
+    uint32_t* f = frame_.data();
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(int(p));
+    for (; i + 16 <= n; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i + 4), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i + 8), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i + 12), v);
+    }
+#endif
+    for (; i < n; ++i) f[i] = p;
 }
 
 // --- the walk ------------------------------------------------------------------------------
@@ -78,7 +103,9 @@ void Renderer::drawTree(Node* root, const Affine& parentWorld, float parentOpaci
 }
 
 void Renderer::render(Node* root) {
-    clear();
+    // The clear waits for the first drawing: a background that covers the whole frame
+    // with opaque pixels makes it unnecessary.
+    clearPending_ = true;
     drawnNodes_ = 0;
     Affine view = viewTransform();
     // A transition has no children of its own: it shows one of its scenes under a cover.
@@ -91,9 +118,17 @@ void Renderer::render(Node* root) {
             fillRect({0, 0, d.width, d.height}, view,
                      {c.r / 255.f, c.g / 255.f, c.b / 255.f, cover / 255.f});
         }
+        settleClear();
         return;
     }
     drawTree(root, view, 1.f);
+    settleClear();
+}
+
+void Renderer::settleClear() {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    clear();
 }
 
 void Renderer::renderRunningScene() { render(Director::get().getRunningScene()); }
@@ -182,7 +217,7 @@ struct TexSampler {
         return mod.alpha > 0;
     }
 
-    uint32_t sample(int64_t S, int64_t T) const {
+    __attribute__((always_inline)) uint32_t sample(int64_t S, int64_t T) const {
         S = std::clamp(S, minS, maxS);
         T = std::clamp(T, minT, maxT);
         int xi = int(S >> 16), yi = int(T >> 16);
@@ -195,7 +230,227 @@ struct TexSampler {
         uint32_t bot = px::lerp(r1[xi], r1[xj], fx);
         return px::lerp(top, bot, fy);
     }
+
+    // Samples, modulates and blends n pixels along a row, starting at (S, T) in 16.16
+    // texel coordinates and stepping by (dS, dT).
+    void span(uint32_t* out, int n, int64_t S, int64_t T, int64_t dS, int64_t dT) const;
+    // Blends n texels one to one (no sampling).
+    void copyRow(uint32_t* out, const uint32_t* in, int n) const;
 };
+
+#if defined(__SSE2__)
+// Premultiplied "over" of four pixels whose channels are in 16-bit lanes (two pixels in
+// each of lo and hi), rounded like px::over.
+inline __m128i overQuad(__m128i lo, __m128i hi, __m128i dst) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
+    __m128i ial = _mm_sub_epi16(k255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF));
+    __m128i iah = _mm_sub_epi16(k255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF));
+    __m128i xl = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), ial), k128);
+    __m128i xh = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), iah), k128);
+    xl = _mm_srli_epi16(_mm_add_epi16(xl, _mm_srli_epi16(xl, 8)), 8);
+    xh = _mm_srli_epi16(_mm_add_epi16(xh, _mm_srli_epi16(xh, 8)), 8);
+    return _mm_packus_epi16(_mm_add_epi16(lo, xl), _mm_add_epi16(hi, xh));
+}
+#endif
+
+#if defined(__SSE2__)
+// The bilinear inner loop, kept apart with everything in plain arguments so that the
+// compiler holds it all in registers. 16.16 coordinates fit 32 bits: textures are at most
+// 16384 texels a side. Channels sit in 16-bit lanes: first the two texel columns are
+// interpolated vertically at once, then the two results horizontally. Fractions have 7
+// bits, and (b - a) * f / 128 is mulhi((b - a) * 2, f * 256), within signed 16 bits; it
+// equals floor((a * (128 - f) + b * f) / 128), so colour never exceeds alpha.
+PELORA_SIMD_CLONES void bilinearSpanSse2(uint32_t* __restrict out, int n,
+                                                const uint32_t* __restrict tex, int stride, int S,
+                                                int T, int dS, int dT, int s0, int s1, int t0, int t1,
+                                                int lx, int ly, int scale, bool tinted, __m128i tintv) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i scalev = _mm_set1_epi16(short(scale));
+    for (int i = 0; i < n; ++i, S += dS, T += dT) {
+        int Sc = S < s0 ? s0 : S > s1 ? s1 : S;
+        int Tc = T < t0 ? t0 : T > t1 ? t1 : T;
+        int xi = Sc >> 16, yi = Tc >> 16;
+        int fx = (Sc >> 9) & 0x7F, fy = (Tc >> 9) & 0x7F;  // 7-bit fractions
+        const uint32_t* r0 = tex + yi * stride + xi;
+        int dx = xi < lx ? 1 : 0, dy = yi < ly ? stride : 0;
+        uint32_t p00 = r0[0], p01 = r0[dx], p10 = r0[dy], p11 = r0[dy + dx];
+        if ((p00 | p01 | p10 | p11) == 0) continue;  // clear texels add nothing
+        __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p01))), zero);
+        __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p10)), _mm_cvtsi32_si128(int(p11))), zero);
+        __m128i w = _mm_cvtsi32_si128(fy << 8 | fx << 24);  // lanes: fy * 256, fx * 256
+        __m128i wy = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0x00), 0x00);
+        __m128i wx = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0x55), 0x00);
+        __m128i v = _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), wy));
+        __m128i vr = _mm_srli_si128(v, 8);
+        __m128i h = _mm_add_epi16(v, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(vr, v), 1), wx));
+        if (tinted) h = _mm_srli_epi16(_mm_mullo_epi16(h, tintv), 8);
+        else if (scale != 256) h = _mm_srli_epi16(_mm_mullo_epi16(h, scalev), 8);
+        uint32_t p = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(h, h)));
+        out[i] = px::over(p, out[i]);
+    }
+}
+#endif
+
+#if defined(__SSE2__)
+// Four pixels at a time where all four texels of every sample lie inside the rectangle,
+// so no clamping is needed (the bulk of a sprite). Same arithmetic as bilinearSpanSse2.
+PELORA_SIMD_CLONES void bilinearQuadsSse2(uint32_t* __restrict out, int quads,
+                                                 const uint32_t* __restrict tex, int stride, int S,
+                                                 int T, int dS, int dT, int scale, bool tinted,
+                                                 __m128i tint) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m7f = _mm_set1_epi32(0x7F);
+    const __m128i mod = tinted ? _mm_unpacklo_epi64(tint, tint) : _mm_set1_epi16(short(scale));
+    const bool modulate = tinted || scale != 256;
+    __m128i Sv = _mm_add_epi32(_mm_set1_epi32(S), _mm_setr_epi32(0, dS, 2 * dS, 3 * dS));
+    __m128i Tv = _mm_add_epi32(_mm_set1_epi32(T), _mm_setr_epi32(0, dT, 2 * dT, 3 * dT));
+    const __m128i dS4 = _mm_set1_epi32(4 * dS), dT4 = _mm_set1_epi32(4 * dT);
+    const __m128i hiMask = _mm_set1_epi32(int(0xFFFF0000u));
+    const __m128i strideOne = _mm_set1_epi32(stride | 1 << 16);
+    auto lerp = [](__m128i a, __m128i b, __m128i w) {
+        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w));
+    };
+    for (int q = 0; q < quads; ++q, out += 4, Sv = _mm_add_epi32(Sv, dS4), Tv = _mm_add_epi32(Tv, dT4)) {
+        // Texel offsets y * stride + x for the four samples in one multiply-add (both
+        // fit 16 bits); each sample's two texels of a row are one 64-bit load.
+        __m128i yx = _mm_or_si128(_mm_srli_epi32(Tv, 16), _mm_and_si128(Sv, hiMask));
+        alignas(16) int off[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(off), _mm_madd_epi16(yx, strideOne));
+        const uint32_t* r0 = tex + off[0];
+        const uint32_t* r1 = tex + off[1];
+        const uint32_t* r2 = tex + off[2];
+        const uint32_t* r3 = tex + off[3];
+        // [p00 p01] of samples 0 and 1 -> p00 of both, p01 of both.
+        __m128i t01 = _mm_shuffle_epi32(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)),
+                                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1))), 0xD8);
+        __m128i t23 = _mm_shuffle_epi32(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r2)),
+                                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r3))), 0xD8);
+        __m128i b01 = _mm_shuffle_epi32(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + stride)),
+                                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + stride))), 0xD8);
+        __m128i b23 = _mm_shuffle_epi32(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r2 + stride)),
+                                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r3 + stride))), 0xD8);
+        __m128i any = _mm_or_si128(_mm_or_si128(t01, t23), _mm_or_si128(b01, b23));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;  // all clear
+        // Weights f * 256 per pixel, spread over its four channel lanes.
+        __m128i fx = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Sv, 9), m7f), 8);
+        __m128i fy = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Tv, 9), m7f), 8);
+        fx = _mm_packs_epi32(fx, fx);
+        fy = _mm_packs_epi32(fy, fy);
+        fx = _mm_unpacklo_epi16(fx, fx);
+        fy = _mm_unpacklo_epi16(fy, fy);
+        __m128i wxl = _mm_unpacklo_epi32(fx, fx), wxh = _mm_unpackhi_epi32(fx, fx);
+        __m128i wyl = _mm_unpacklo_epi32(fy, fy), wyh = _mm_unpackhi_epi32(fy, fy);
+        __m128i lo = lerp(lerp(_mm_unpacklo_epi8(t01, zero), _mm_unpackhi_epi8(t01, zero), wxl),
+                          lerp(_mm_unpacklo_epi8(b01, zero), _mm_unpackhi_epi8(b01, zero), wxl), wyl);
+        __m128i hi = lerp(lerp(_mm_unpacklo_epi8(t23, zero), _mm_unpackhi_epi8(t23, zero), wxh),
+                          lerp(_mm_unpacklo_epi8(b23, zero), _mm_unpackhi_epi8(b23, zero), wxh), wyh);
+        if (modulate) {
+            lo = _mm_srli_epi16(_mm_mullo_epi16(lo, mod), 8);
+            hi = _mm_srli_epi16(_mm_mullo_epi16(hi, mod), 8);
+        }
+        // Premultiplied over: src + dst * (255 - alpha) / 255, rounded.
+        __m128i src = _mm_packus_epi16(lo, hi);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(src, 24), _mm_set1_epi32(255))) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), src);
+            continue;
+        }
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), overQuad(lo, hi, d));
+    }
+}
+
+// The range [first, last) of pixels i whose samples S + i dS, T + i dT need no clamping:
+// lo <= coordinate < hi on both axes (strictly below hi, so the right and lower
+// neighbours exist).
+void interiorRange(int n, int64_t S, int64_t dS, int64_t lo, int64_t hi, int& first, int& last) {
+    auto inside = [&](int i) {
+        int64_t v = S + int64_t(i) * dS;
+        return v >= lo && v < hi;
+    };
+    if (dS == 0) {
+        if (!inside(0)) first = last = 0;
+        return;
+    }
+    double a = double(lo - S) / double(dS), b = double(hi - S) / double(dS);
+    if (a > b) std::swap(a, b);
+    int f = int(std::clamp(std::ceil(a) - 1, -1.0, double(n)));
+    int l = int(std::clamp(std::floor(b) + 2, -1.0, double(n)));
+    f = std::max(f, first);
+    l = std::min(l, last);
+    while (f < l && !inside(f)) ++f;
+    while (l > f && !inside(l - 1)) --l;
+    first = f;
+    last = l;
+}
+#endif
+
+void TexSampler::span(uint32_t* out, int n, int64_t S, int64_t T, int64_t dS, int64_t dT) const {
+#if defined(__SSE2__)
+    const __m128i tintv = _mm_setr_epi16(short(mod.r), short(mod.g), short(mod.b), short(mod.alpha), 0, 0, 0, 0);
+    const int scale = int(mod.uniform ? mod.alpha : 256);
+    const bool tinted = !mod.uniform;
+    auto edge = [&](int from, int to) {
+        if (to <= from) return;
+        bilinearSpanSse2(out + from, to - from, texels, texW, int(S + from * dS), int(T + from * dT),
+                         int(dS), int(dT), int(minS), int(maxS), int(minT), int(maxT), lastX, lastY,
+                         scale, tinted, tintv);
+    };
+    int first = 0, last = n;
+    interiorRange(n, S, dS, minS, maxS, first, last);
+    if (first < last) interiorRange(n, T, dT, minT, maxT, first, last);
+    int quads = first < last ? (last - first) / 4 : 0;
+    if (quads == 0) {
+        edge(0, n);
+        return;
+    }
+    edge(0, first);
+    bilinearQuadsSse2(out + first, quads, texels, texW, int(S + first * dS), int(T + first * dT),
+                      int(dS), int(dT), scale, tinted, tintv);
+    edge(first + quads * 4, n);
+#else
+    if (mod.identity) {
+        for (int i = 0; i < n; ++i, S += dS, T += dT) out[i] = px::over(sample(S, T), out[i]);
+    } else {
+        for (int i = 0; i < n; ++i, S += dS, T += dT)
+            out[i] = px::over(mod.apply(sample(S, T)), out[i]);
+    }
+#endif
+}
+
+
+void TexSampler::copyRow(uint32_t* out, const uint32_t* in, int n) const {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const bool modulate = !mod.identity;
+    const __m128i modv = mod.uniform ? _mm_set1_epi16(short(mod.alpha))
+                                     : _mm_setr_epi16(short(mod.r), short(mod.g), short(mod.b), short(mod.alpha),
+                                                      short(mod.r), short(mod.g), short(mod.b), short(mod.alpha));
+    for (; i + 4 <= n; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
+        if (modulate) {
+            lo = _mm_srli_epi16(_mm_mullo_epi16(lo, modv), 8);
+            hi = _mm_srli_epi16(_mm_mullo_epi16(hi, modv), 8);
+            s = _mm_packus_epi16(lo, hi);
+        }
+        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(255)));
+        if (opaque == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, zero)) == 0xFFFF) continue;
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), overQuad(lo, hi, d));
+    }
+#endif
+    if (mod.identity) {
+        for (; i < n; ++i) out[i] = px::over(in[i], out[i]);
+    } else {
+        for (; i < n; ++i) out[i] = px::over(mod.apply(in[i]), out[i]);
+    }
+}
 
 constexpr double kFix = 65536.0;
 
@@ -205,7 +460,16 @@ void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
                            const Affine& world, float opacity, Color3 tint, bool flipX) {
     TexSampler ts;
     if (!ts.setup(tex, src, dst, flipX, opacity, tint)) return;
-    rasterize(dst, world, [&ts](uint32_t* row, int x0, int x1, double u, double v, double du,
+    const bool opaque = tex.isOpaque();
+    if (clearPending_) {
+        Rect box = world.apply(dst);
+        bool covers = opaque && ts.mod.identity && world.b == 0.f && world.c == 0.f &&
+                      box.minX() <= 0.f && box.minY() <= 0.f && box.maxX() >= float(width_) &&
+                      box.maxY() >= float(height_);
+        if (covers) clearPending_ = false;  // every pixel is about to be written opaque
+        else settleClear();
+    }
+    rasterize(dst, world, [&ts, opaque](uint32_t* row, int x0, int x1, double u, double v, double du,
                                 double dv) {
         double s = ts.sBase + u * ts.sPerU - 0.5, t = ts.tBase + v * ts.tPerV - 0.5;
         double ds = du * ts.sPerU, dt = dv * ts.tPerV;
@@ -218,21 +482,16 @@ void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
             rt <= double(ts.lastY) && rs >= double(ts.minS >> 16) &&
             rs + n - 1 <= double(ts.lastX)) {
             const uint32_t* in = ts.texels + size_t(rt) * size_t(ts.texW) + size_t(rs);
-            if (ts.mod.identity) {
-                for (int i = 0; i < n; ++i) out[i] = px::over(in[i], out[i]);
-            } else {
-                for (int i = 0; i < n; ++i) out[i] = px::over(ts.mod.apply(in[i]), out[i]);
+            if (ts.mod.identity && opaque) {
+                std::memcpy(out, in, size_t(n) * 4);
+                return;
             }
+            ts.copyRow(out, in, n);
             return;
         }
         int64_t S = int64_t(std::llround(s * kFix)), T = int64_t(std::llround(t * kFix));
         int64_t dS = int64_t(std::llround(ds * kFix)), dT = int64_t(std::llround(dt * kFix));
-        if (ts.mod.identity) {
-            for (int i = 0; i < n; ++i, S += dS, T += dT) out[i] = px::over(ts.sample(S, T), out[i]);
-        } else {
-            for (int i = 0; i < n; ++i, S += dS, T += dT)
-                out[i] = px::over(ts.mod.apply(ts.sample(S, T)), out[i]);
-        }
+        ts.span(out, n, S, T, dS, dT);
     });
 }
 
@@ -240,6 +499,7 @@ void Renderer::drawTextureSector(const Texture& tex, const Rect& src, const Rect
                                  const Affine& world, float opacity, Color3 tint, Vec2 centre,
                                  float sweepDegrees) {
     if (!(sweepDegrees > 0.f)) return;
+    settleClear();
     if (sweepDegrees >= 360.f) {
         drawTexture(tex, src, dst, world, opacity, tint, false);
         return;
@@ -262,6 +522,7 @@ void Renderer::drawTextureSector(const Texture& tex, const Rect& src, const Rect
 }
 
 void Renderer::fillRect(const Rect& dst, const Affine& world, DrawColor c) {
+    settleClear();
     uint32_t p = px::premultiplied(c.r, c.g, c.b, c.a);
     if ((p >> 24) == 0) return;
     rasterize(dst, world, [p](uint32_t* row, int x0, int x1, double, double, double, double) {
@@ -274,6 +535,7 @@ void Renderer::fillRect(const Rect& dst, const Affine& world, DrawColor c) {
 }
 
 void Renderer::drawDot(Vec2 centre, float radius, DrawColor c) {
+    settleClear();
     if (!(radius > 0.f) || !(c.a > 0.f)) return;
     float r = std::min(radius, 4096.f);
     double fx0 = std::floor(centre.x - r), fx1 = std::ceil(centre.x + r);

@@ -92,11 +92,14 @@ private:
                  bool& anyGlobalZ);
     template <class Shade>
     void rasterize(const Rect& dst, const Affine& world, Shade&& shade);
+    // Clears now if a render's clear is still owed.
+    void settleClear();
 
     int width_ = 0, height_ = 0;
     Size design_{0.f, 0.f};
     std::vector<uint32_t> frame_;
     size_t drawnNodes_ = 0;
+    bool clearPending_ = false;
 };
 
 }  // namespace eng

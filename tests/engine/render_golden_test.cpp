@@ -208,6 +208,23 @@ TEST_F(RenderGoldenTest, OpacityTintAndVisibility) {
              root->addChild(s);
          },
          [](float x, float y) { return inBox(x, y, 24, 24, 40, 40) ? Rgb{255, 128, 0} : kBlack; }},
+        {"turned, scaled, half opaque and tinted over a picture",
+         [](Node* root) {
+             root->addChild(sprite(solid(64, 64, 0, 0, 255), {32, 32}));
+             Sprite* s = sprite(solid(16, 16, 255, 255, 255), {32, 32});
+             s->setRotation(30);
+             s->setScale(1.5f);
+             s->setOpacity(128);
+             s->setColor({255, 0, 0});
+             root->addChild(s);
+         },
+         [](float x, float y) {
+             // The square's own frame: turned back by 30 degrees about the centre.
+             const float c = std::cos(30 * 3.14159265f / 180), n = std::sin(30 * 3.14159265f / 180);
+             float dx = x - 32, dy = 32 - y;
+             float u = c * dx - n * dy, v = n * dx + c * dy;
+             return std::fabs(u) <= 12 && std::fabs(v) <= 12 ? Rgb{128, 0, 127} : kBlue;
+         }},
         {"an invisible parent hides its subtree",
          [](Node* root) {
              Node* parent = Node::create();
@@ -310,6 +327,25 @@ TEST_F(RenderGoldenTest, ProgressTimersShowTheirPart) {
     r.setDesignSize({64, 64});
     r.render(root);
     for (int i = 0; i < 64 * 64; ++i) ASSERT_EQ(r.pixels()[i * 4], 0);
+}
+
+TEST_F(RenderGoldenTest, EachRenderStartsFromBlackEvenAfterAFullFrameBackground) {
+    Renderer r(64, 64);
+    r.setDesignSize({64, 64});
+    Node* root = Node::create();
+    Sprite* bg = sprite(solid(64, 64, 0, 255, 0), {0, 0}, {0, 0});
+    root->addChild(bg);
+    r.render(root);
+    EXPECT_EQ(r.pixelAt(0, 0)[1], 255);
+    EXPECT_EQ(r.pixelAt(63, 63)[1], 255);
+    bg->setScale(0.5f);  // now covers only the lower-left quarter
+    r.render(root);
+    EXPECT_EQ(r.pixelAt(5, 5)[1], 0) << "the last frame's background must not show through";
+    EXPECT_EQ(r.pixelAt(5, 60)[1], 255);
+    bg->setOpacity(200);  // covering but not opaque: blended over black
+    bg->setScale(1.f);
+    r.render(root);
+    EXPECT_NEAR(r.pixelAt(5, 5)[1], 200, 1);
 }
 
 TEST_F(RenderGoldenTest, BilinearSamplingBlendsNeighbouringTexels) {
