@@ -171,6 +171,9 @@ void GamePlaySceneSelection::setUpDecorations() {
 
 void GamePlaySceneSelection::houseTouched(int index, Node* area) {
     if (chosen || !isSceneTouchEnable()) return;
+    // A chapter this build does not have yet: the house stays quiet rather than taking
+    // the map's listeners away and leading nowhere.
+    if (!screens::hasScreen(kHouseScenes[index])) return;
     chosen = true;
     chosenHouse = index;
     menu->setEnabled(false);

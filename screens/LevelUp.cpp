@@ -114,17 +114,25 @@ bool LevelUp::onTouchBegan(Touch* touch, Event*) {
         Director::get().eventDispatcher().removeAllEventListeners();
         runScene(screens::createScene("GamePlaySceneSelection"));
     } else if (inside(refreshButton)) {
-        Director::get().eventDispatcher().removeAllEventListeners();
-        runSceneNumber(chapterNumber);
+        leaveForChapter(chapterNumber);
     } else if (inside(nextButton)) {
-        Director::get().eventDispatcher().removeAllEventListeners();
-        runSceneNumber(chapterNumber + 1);
+        leaveForChapter(chapterNumber + 1);
     }
     return false;
 }
 
+bool LevelUp::hasChapter(int chapter) {
+    return chapter >= 1 && chapter <= 10 && screens::hasScreen(kChapterScenes[chapter - 1]);
+}
+
 void LevelUp::runSceneNumber(int chapter) {
-    if (chapter < 1 || chapter > 10) return;
-    Scene* scene = screens::createScene(kChapterScenes[chapter - 1]);
-    runScene(scene);
+    if (!hasChapter(chapter)) return;
+    runScene(screens::createScene(kChapterScenes[chapter - 1]));
+}
+
+void LevelUp::leaveForChapter(int chapter) {
+    // A chapter this build does not have keeps the popup as it is, buttons working.
+    if (!hasChapter(chapter)) return;
+    Director::get().eventDispatcher().removeAllEventListeners();
+    runSceneNumber(chapter);
 }

@@ -24,12 +24,15 @@ public:
     void showLevel();
     // Starts the story scene of a chapter (1 to 10); any other number does nothing.
     static void runSceneNumber(int chapter);
+    // Whether this build has the story scene of the chapter.
+    static bool hasChapter(int chapter);
 
     bool initLevelUp(eng::Menu* menu, int chapter);
     bool isTouchEnabled() const { return touchEnabled; }
 
 private:
     bool onTouchBegan(eng::Touch* touch, eng::Event* event);
+    void leaveForChapter(int chapter);
 
     eng::EventListenerTouchOneByOne* touchListener = nullptr;
     eng::Node* refreshButton = nullptr;

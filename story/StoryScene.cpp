@@ -189,7 +189,8 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
         leaveTo(screens::createScene("GamePlaySceneSelection"));
         return true;
     }
-    if (in.nextClass && hits(nextButton, point)) {
+    // The next chapter must exist in this build; until then its button is a picture.
+    if (in.nextClass && hits(nextButton, point) && screens::hasScreen(in.nextClass)) {
         disableSceneTouch();
         if (in.nextExtras & kNextStopsLayerActions) stopAllActions();
         if (in.nextExtras & kNextStopsEffects) stopAllEffect();
