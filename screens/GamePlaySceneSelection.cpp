@@ -145,11 +145,7 @@ bool GamePlaySceneSelection::init() {
             widget->addTouchEventListener([this, i, widget](Ref*, Widget::TouchEventType) { houseTouched(i, widget); });
     }
 
-    Sprite* blackBand = Sprite::create("black.png");
-    blackBand->setAnchorPoint({0, 0});
-    blackBand->setScale(9.8f, 10.f);
-    blackBand->setPosition({0, 640});
-    addChild(blackBand, 20);
+    addBlackBand();
     // The exit popup of this screen joins here once it exists.
     return true;
 }

@@ -129,11 +129,7 @@ void MainMenu::onEnter() {
 
     addSoundButton(494.47f, 60.f, this);
 
-    Sprite* blackBand = Sprite::create("black.png");
-    blackBand->setAnchorPoint({0, 0});
-    blackBand->setScale(9.8f, 10.f);
-    blackBand->setPosition({0, 640});
-    addChild(blackBand, 20);
+    addBlackBand();
 
     store::setBool(keys::bannerAllowed, true);
     // The more-apps popup of this screen joins here once it exists.

@@ -136,11 +136,7 @@ void StoryScene::onEnter() {
     }
     setUpOnEnter();
     // exitPopup: the back-key exit popup joins here once it exists.
-    Sprite* blackBand = Sprite::create("black.png");
-    blackBand->setAnchorPoint({0, 0});
-    blackBand->setPosition({0, 640});
-    blackBand->setScale(9.8f, 10.f);
-    addChild(blackBand, 20);
+    addBlackBand();
     if (in.entryVoice && in.entryVoiceLast) playEffect(in.entryVoice, false);
     loadAd::onEnter();
 }

@@ -12,6 +12,7 @@
 #include "engine/director/Transition.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 
 using namespace eng;
 
@@ -103,6 +104,14 @@ Rect Animations::getChildRect(Node* frame, Node* child) {
     Rect box = child->getBoundingBox();
     box.origin = frame->getNodeToParentTransform().apply(box.origin);
     return box;
+}
+
+void Animations::addBlackBand() {
+    Sprite* band = Sprite::create("black.png");
+    band->setAnchorPoint({0, 0});
+    band->setPosition({0, 640});
+    band->setScale(9.8f, 10.f);
+    addChild(band, 20);
 }
 
 void Animations::runScene(Scene* scene) {

@@ -31,6 +31,10 @@ public:
     // transform; the size is left as it is.
     eng::Rect getChildRect(eng::Node* frame, eng::Node* child);
 
+    // A black cover over everything above the top edge of the design area, seen when the
+    // screen is squeezed for a banner: "black.png" at (0, 640), scale 9.8 by 10, z 20.
+    void addBlackBand();
+
     // --- scene switch (a 0.4 s fade through black) ----------------------------------------
     static void runScene(eng::Scene* scene);
     static void runWithInterScene(eng::Scene* scene);
