@@ -16,6 +16,8 @@
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/render/Shots.h"
+#include "engine/scene/MenuItem.h"
+#include "engine/backend/headless/HeadlessRunner.h"
 #include "tests/window/test_screens.h"
 #include "tests/window/x_server.h"
 
@@ -146,10 +148,20 @@ TEST_F(ContactSheetBuild, NothingToShowWritesNothing) {
 
 class ButtonApplication : public eng::Application {
 public:
-    int launches = 0;
     bool onLaunched() override {
-        ++launches;
         eng::Director::get().runWithScene(wintest::ButtonScreen::createScene());
+        return true;
+    }
+};
+
+// A game whose button crashes it, as a chapter with a fault would.
+class CrashingApplication : public eng::Application {
+public:
+    bool onLaunched() override {
+        eng::Scene* s = wintest::ButtonScreen::createScene();
+        auto* go = dynamic_cast<eng::MenuItem*>(s->getChildren()[0]->findChild("menu")->findChild("goBtn"));
+        go->setCallback([](eng::Ref*) { std::abort(); });
+        eng::Director::get().runWithScene(s);
         return true;
     }
 };
@@ -177,7 +189,6 @@ TEST_F(Storyboard, EachScriptLeavesItsPicturesAndTheSheetShowsThemAll) {
     fs::path board = dir_ / "board";
     eng::StoryboardReport r = eng::writeStoryboard(app, options, {good, bad}, board.string());
 
-    EXPECT_EQ(app.launches, 2);  // every script from a fresh launch
     ASSERT_EQ(r.runs.size(), 2u);
     EXPECT_EQ(r.runs[0].name, "chapter01");
     EXPECT_TRUE(r.runs[0].completed) << r.runs[0].error;
@@ -211,6 +222,22 @@ TEST_F(Storyboard, EachScriptLeavesItsPicturesAndTheSheetShowsThemAll) {
     text << log.rdbuf();
     EXPECT_NE(text.str().find("scene NextScreen"), std::string::npos) << text.str();
     EXPECT_TRUE(fs::is_directory(board / "chapter01" / "data"));
+}
+
+TEST_F(Storyboard, AChapterThatCrashesCostsOnlyItself) {
+    std::string crash = writeText("a-crash.txt", "wait 0.2\nshot before\ntap @goBtn\nwait 1\n");
+    std::string calm = writeText("b-calm.txt", "wait 0.2\nshot calm\n");
+    CrashingApplication app;
+    fs::path board = dir_ / "board";
+    eng::StoryboardReport r = eng::writeStoryboard(app, {}, {crash, calm}, board.string());
+    ASSERT_EQ(r.runs.size(), 2u);
+    EXPECT_FALSE(r.runs[0].completed);
+    EXPECT_NE(r.runs[0].error.find("crashed"), std::string::npos) << r.runs[0].error;
+    EXPECT_EQ(names(r.runs[0].pictures), (std::vector<std::string>{"0001-ButtonScreen.png", "0002-before.png"}));
+    EXPECT_TRUE(r.runs[1].completed) << r.runs[1].error;
+    EXPECT_EQ(r.chaptersFinished(), 1u);
+    EXPECT_EQ(r.pictureCount(), 4u);
+    EXPECT_FALSE(r.contactSheet.empty());
 }
 
 TEST_F(Storyboard, ARunAgainReplacesTheOldPictures) {

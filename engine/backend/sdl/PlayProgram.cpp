@@ -1,8 +1,11 @@
 #include "engine/backend/sdl/PlayProgram.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +133,49 @@ StoryboardRun playOne(Application& app, const RunnerOptions& base, const std::st
     return run;
 }
 
+// Plays one run in a child process: a game that crashes in one chapter still leaves its
+// pictures so far, and the other chapters are played.
+StoryboardRun playIsolated(Application& app, const RunnerOptions& base, const std::string& script,
+                           const fs::path& dir, double secondsWithoutScript) {
+    StoryboardRun run;
+    run.scriptPath = script;
+    run.name = script.empty() ? "launch" : fs::path(script).stem().string();
+    fs::path result = dir / run.name / "result";
+    std::cout.flush();
+    std::cerr.flush();
+    pid_t pid = fork();
+    if (pid < 0) return playOne(app, base, script, dir, secondsWithoutScript);
+    if (pid == 0) {
+        rlimit noCore{0, 0};  // a crash is reported, not dumped
+        setrlimit(RLIMIT_CORE, &noCore);
+        StoryboardRun r = playOne(app, base, script, dir, secondsWithoutScript);
+        {
+            std::ofstream out(result, std::ios::binary);
+            out << (r.completed ? 1 : 0) << '\n' << r.error;
+        }
+        _exit(0);  // the parent owns everything else of the process
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::ifstream in(result, std::ios::binary);
+    int flag = 0;
+    if (in >> flag) {
+        in.get();
+        std::getline(in, run.error, '\0');
+        run.completed = flag == 1;
+    } else if (WIFSIGNALED(status)) {
+        run.error = std::string("the game crashed (") + strsignal(WTERMSIG(status)) + ")";
+    } else {
+        run.error = "the run ended without a result";
+    }
+    in.close();
+    std::error_code ec;
+    fs::remove(result, ec);
+    run.pictures = picturesIn(dir / run.name);
+    return run;
+}
+
 int runWindow(const RunnerOptions& options, Application& app, std::ostream& out, std::ostream& err) {
     FileUtils::get().setWritablePath(options.dataDir);
     Random::shared().seed(options.seed);
@@ -210,8 +256,9 @@ StoryboardReport writeStoryboard(Application& app, const RunnerOptions& options,
     report.dir = dir;
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (scripts.empty()) report.runs.push_back(playOne(app, options, "", dir, secondsWithoutScript));
-    for (const std::string& s : scripts) report.runs.push_back(playOne(app, options, s, dir, secondsWithoutScript));
+    if (scripts.empty()) report.runs.push_back(playIsolated(app, options, "", dir, secondsWithoutScript));
+    for (const std::string& s : scripts)
+        report.runs.push_back(playIsolated(app, options, s, dir, secondsWithoutScript));
 
     std::vector<ContactSheetEntry> entries;
     for (const auto& r : report.runs)

@@ -6,8 +6,9 @@
 // Without one, the game plays itself: one headless run per playthrough script (every
 // tests/playthrough/scripts/*.txt, in name order, or just --script FILE), each from a
 // fresh launch and a fresh data folder, and when there is no script one run of 30 s of
-// virtual time from launch. Every run leaves under the storyboard folder (--shots DIR,
-// else "storyboard" beside the program):
+// virtual time from launch. Each run is a child process of its own, so a game that
+// crashes in one chapter costs only that chapter. Every run leaves under the storyboard
+// folder (--shots DIR, else "storyboard" beside the program):
 //   NAME/NNNN-<scene or shot>.png   a picture at every scene switch and `shot` command
 //   NAME/events.log                 the run's event log
 // and the folder gets one contact-sheet.png of every picture. At the end it prints
@@ -36,7 +37,7 @@ struct StoryboardRun {
     std::string name;        // the script's file name without .txt, or "launch"
     std::string scriptPath;  // "" for the run without a script
     bool completed = false;  // the script ran to its last line without an error
-    std::string error;       // the script error, when there was one
+    std::string error;       // the script error or the crash, when there was one
     std::vector<std::string> pictures;  // PNG files written, in order
 };
 
