@@ -134,8 +134,8 @@ def draw_shape(d, img, shape, box, fill, fill2, line, lw):
         d.polygon(pts, fill=fill, outline=line, width=lw)
     elif shape == "gradient":
         top, bottom = fill, fill2 or darker(fill, 0.7)
-        for y in range(int(y0), int(y1)):
-            t = (y - y0) / max(1, h - 1)
+        for y in range(int(y0), int(y1) + 1):  # y1 is the last row, inclusive
+            t = (y - y0) / max(1, h)
             c = tuple(int(round(top[i] + (bottom[i] - top[i]) * t)) for i in range(4))
             d.line([(x0, y), (x1, y)], fill=c)
     elif shape == "dot":
