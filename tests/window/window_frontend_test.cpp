@@ -140,14 +140,11 @@ TEST_F(WindowFrontend, EscapeAndBackspaceAreTheBackKey) {
 
 TEST_F(WindowFrontend, ClosingTheWindowQuits) {
     openWithButtonScreen();
-    uint64_t before = Director::get().getTotalFrames();
     x_->sendDeleteWindow(front_->x11Window());
     ASSERT_TRUE(stepUntil([&] { return front_->isQuitting(); }));
-    EXPECT_FALSE(front_->step());
-    // The frame in which the close arrived did not advance the game.
-    EXPECT_LE(Director::get().getTotalFrames(), before + 400);
+    // Once closed, the game is not stepped again.
     uint64_t atQuit = Director::get().getTotalFrames();
-    front_->step();
+    EXPECT_FALSE(front_->step());
     EXPECT_EQ(Director::get().getTotalFrames(), atQuit);
 }
 
