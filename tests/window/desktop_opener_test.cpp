@@ -2,8 +2,10 @@
 // and that the opener gets the address as one argument with no shell in between.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,12 +140,15 @@ TEST_F(DesktopOpenerRun, FinishedOpenersAreCollected) {
     DesktopOpener opener(script_.string());
     ASSERT_TRUE(opener.open("https://example.com/1"));
     ASSERT_TRUE(opener.open("https://example.com/2"));
-    EXPECT_EQ(opener.running(), 2u);
+    EXPECT_GE(opener.running(), 1u);  // the first may already be collected by the second open
     for (int i = 0; i < 2000 && opener.running() > 0; ++i) {
         usleep(1000);
         opener.reap();
     }
     EXPECT_EQ(opener.running(), 0u);
+    // No child is left over, not even a zombie.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace
