@@ -84,9 +84,9 @@ bool MainMenu::init() {
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
     dispatcher.addEventListenerWithSceneGraphPriority(touches, this);
 
-    stars = ParticleSystem::create("particles/stars.plist");
-    mainNode = SceneFiles::loadNode("main/MainScene.csb");
-    mainTimeline = SceneFiles::loadTimeline("main/MainScene.csb");
+    stars = keep(ParticleSystem::create("particles/stars.plist"));
+    mainNode = keep(SceneFiles::loadNode("main/MainScene.csb"));
+    mainTimeline = keep(SceneFiles::loadTimeline("main/MainScene.csb"));
     return true;
 }
 

@@ -30,8 +30,8 @@ void GamePlayScenceCookiesTaste::resetSceneState() {
 }
 
 void GamePlayScenceCookiesTaste::buildSceneContent() {
-    mainNode = SceneFiles::loadNode(kScene);
-    mainTimeline = SceneFiles::loadTimeline(kScene);
+    mainNode = keep(SceneFiles::loadNode(kScene));
+    mainTimeline = keep(SceneFiles::loadTimeline(kScene));
 
     // Pelora's little idle remarks, every 20 s until the layer's actions stop.
     runAction(RepeatForever::create(Sequence::create({
@@ -49,8 +49,8 @@ void GamePlayScenceCookiesTaste::buildSceneContent() {
     plateTimeline = SceneFiles::loadTimeline("cookieTaste/cookiePlateAnim.csb");
     plateNode->runAction(plateTimeline);
 
-    completionCard = SceneFiles::loadNode("book-3/cookieTatse.csb");
-    completionTimeline = SceneFiles::loadTimeline("book-3/cookieTatse.csb");
+    completionCard = keep(SceneFiles::loadNode("book-3/cookieTatse.csb"));
+    completionTimeline = keep(SceneFiles::loadTimeline("book-3/cookieTatse.csb"));
 
     Node* plate = plateNode->getChildByName("plate");
     for (int i = 0; i < kCookies; ++i)
@@ -64,9 +64,9 @@ void GamePlayScenceCookiesTaste::buildSceneContent() {
     }
 
     wishPopupOne = mainNode->getChildByName("popUp1");
-    wishTimelineOne = SceneFiles::loadTimeline("cookieTaste/Popups/iWishPopUp.csb");
+    wishTimelineOne = keep(SceneFiles::loadTimeline("cookieTaste/Popups/iWishPopUp.csb"));
     wishPopupTwo = mainNode->getChildByName("popUp2");
-    wishTimelineTwo = SceneFiles::loadTimeline("cookieTaste/Popups/iWishPopUp_0.csb");
+    wishTimelineTwo = keep(SceneFiles::loadTimeline("cookieTaste/Popups/iWishPopUp_0.csb"));
 
     Node* bone = girlNode;
     for (const char* name : {"centrBone", "faceBone", "lensBone", "lens"}) bone = bone ? bone->getChildByName(name) : nullptr;

@@ -3,8 +3,11 @@
 // scene touch gate. Constructing it opens the touch gate.
 #pragma once
 
+#include <vector>
+
 #include "ads/loadBanner.h"
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 namespace eng {
 class Node;
@@ -43,4 +46,17 @@ public:
     static void enableSceneTouch();
     static void disableSceneTouch();
     static bool isSceneTouchEnable();
+
+protected:
+    // Keeps an object made while the screen is built but put on the stage only when the
+    // screen enters it (a scene file's node, a timeline): the auto-release pool may be
+    // drained in between. Released with the screen.
+    template <class T>
+    T* keep(T* object) {
+        if (object) kept_.emplace_back(object);
+        return object;
+    }
+
+private:
+    std::vector<eng::RefPtr<eng::Ref>> kept_;
 };

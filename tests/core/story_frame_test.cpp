@@ -37,12 +37,12 @@ public:
 
 protected:
     void buildSceneContent() override {
-        mainNode = Node::create();
+        mainNode = keep(Node::create());
         eye = Node::create();
         eye->setPosition({300, 300});
         mainNode->addChild(eye);
         addEyeLens(eye);
-        completionCard = Node::create();
+        completionCard = keep(Node::create());
     }
     TouchResult sceneTouchBegan(Vec2) override {
         if (!takeTouches) return TouchResult::NotTaken;

@@ -1,0 +1,72 @@
+// The example script plays chapter 1 through the game program itself, in strict-assets
+// mode, twice with the same bytes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the program with an argument vector (no shell) and collects its standard output.
+Result runProgram(const std::vector<std::string>& args, const fs::path& outFile) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Result r;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(outFile);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.out = ss.str();
+    return r;
+}
+
+}  // namespace
+
+TEST(ScriptProgram, ChapterOneScriptReachesTheLevelUpPopupWithEveryAssetFound) {
+    fs::path work = fs::temp_directory_path() / ("pelora-script-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    std::string program = std::string(PELORA_BINARY_DIR) + "/pelora";
+    std::string script = std::string(PELORA_SOURCE_DIR) + "/tests/playthrough/scripts/chapter1.txt";
+    std::string outputs[2];
+    for (int i = 0; i < 2; ++i) {
+        fs::path data = work / ("data" + std::to_string(i));
+        fs::create_directories(data);
+        Result r = runProgram({program, "--headless", "--strict-assets", "--seconds", "60", "--script", script,
+                               "--data-dir", data.string()},
+                              work / ("out" + std::to_string(i) + ".txt"));
+        ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+        EXPECT_NE(r.out.find(" scene GamePlayScenceCookiesTaste\n"), std::string::npos);
+        EXPECT_NE(r.out.find(" sound play congratulation.mp3 loop=0\n"), std::string::npos);
+        outputs[i] = r.out;
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    fs::remove_all(work);
+}
