@@ -1,5 +1,6 @@
 // Motion presets at exact frames, the eye-follow operation and the child rectangle.
 #include <cmath>
+#include <functional>
 
 #include "app/Create.h"
 #include "engine/core/Log.h"
@@ -78,13 +79,17 @@ TEST_F(AnimationsTest, VerticalBobIsOneExponentialCurveOverBothMoves) {
 TEST_F(AnimationsTest, OneShotMovesEndExactlyOnTheTarget) {
     struct Case {
         const char* name;
-        void (Animations::*preset)(Node*, float, float, float);
+        std::function<void(Node*)> start;
     };
-    for (Case c : {Case{"elastic", &Animations::MoveInWithElasticity}, Case{"cubic", &Animations::moveInCubicEase},
-                   Case{"exponential", &Animations::MoveInWithExponential}}) {
+    const Case cases[] = {
+        {"elastic", [this](Node* n) { tools->MoveInWithElasticity(n, 300, 150, 1.0f); }},
+        {"cubic", [this](Node* n) { tools->moveInCubicEase(n, 300, 150, 1.0f); }},
+        {"exponential", [this](Node* n) { tools->MoveInWithExponential(n, 300, 150, 1.0f); }},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         node->setPosition({0, 0});
-        (tools->*c.preset)(node, 300, 150, 1.0f);
+        c.start(node);
         frames(30);
         EXPECT_NEAR(node->getPositionX(), 300.f, 1e-3);
         EXPECT_NEAR(node->getPositionY(), 150.f, 1e-3);
