@@ -58,8 +58,8 @@ TEST_F(ShellTest, FromLaunchThroughTheMenuAndTheMapIntoChapterOneAndBack) {
 TEST_F(ShellTest, TheMapReadsNoProgressAndEveryBuiltHouseCanBeChosen) {
     for (int house = 0; house < 10; ++house) {
         SCOPED_TRACE(house);
+        launch();  // registers the screens this build has
         bool built = screens::hasScreen(kHouseScenes[house]);
-        launch();
         advance(9.5);
         tap("playBtn");
         advance(1.5);
