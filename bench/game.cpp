@@ -1,0 +1,81 @@
+// Budgets of the game as a whole: a headless chapter 1 from launch (at least 1000 times
+// faster than real time, without rendering) and the creation of each screen (under one
+// frame interval, 33 ms, scene files and textures included).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/GameApplication.h"
+#include "app/ScreenRegistry.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/backend/headless/EventLog.h"
+#include "engine/backend/headless/HeadlessRunner.h"
+#include "engine/core/Ref.h"
+#include "engine/director/Director.h"
+#include "engine/store/SettingsStore.h"
+
+namespace fs = std::filesystem;
+using namespace eng;
+
+namespace {
+
+std::string dataDir() {
+    static std::string dir = [] {
+        fs::path p = fs::temp_directory_path() / "pelora-bench";
+        fs::create_directories(p);
+        return p.string() + "/";
+    }();
+    return dir;
+}
+
+std::string chapterOneScript() {
+    std::ifstream in(std::string(PELORA_SOURCE_DIR) + "/tests/playthrough/scripts/chapter1.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void BM_ChapterOneHeadless(benchmark::State& state) {
+    const std::string script = chapterOneScript();
+    double virtualSeconds = 0;
+    for (auto _ : state) {
+        RunnerOptions options;
+        options.headless = true;
+        options.dataDir = dataDir();
+        HeadlessRunner runner(options);
+        EventLog::shared().setOutput(nullptr);
+        GameApplication app;
+        runner.start(app);
+        std::string error;
+        if (!runner.runScript(script, error)) state.SkipWithError(error.c_str());
+        virtualSeconds += runner.time();
+    }
+    // Virtual seconds played per wall second: the budget is 1000.
+    state.counters["x_real_time"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ChapterOneHeadless)->Unit(benchmark::kMillisecond);
+
+void BM_CreateScreen(benchmark::State& state, const char* name) {
+    RunnerOptions options;
+    options.headless = true;
+    options.dataDir = dataDir();
+    HeadlessRunner runner(options);
+    EventLog::shared().setOutput(nullptr);
+    GameApplication app;
+    runner.start(app);
+    for (auto _ : state) {
+        Scene* scene = screens::createScene(name);
+        benchmark::DoNotOptimize(scene);
+        AutoreleasePool::instance().drain();
+    }
+}
+BENCHMARK_CAPTURE(BM_CreateScreen, MainMenu, "MainMenu")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateScreen, Selection, "GamePlaySceneSelection")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateScreen, CookiesTaste, "GamePlayScenceCookiesTaste")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
