@@ -170,10 +170,11 @@ void Renderer::rasterize(const Rect& dst, const Affine& world, Shade&& shade) {
         clip(ia, cu, u0, u1);
         clip(ib, cv, v0, v1);
         if (!(hi > lo)) continue;
-        double s0 = std::ceil(lo - 0.5), s1 = std::ceil(hi - 0.5);
-        int x0 = int(std::max(double(xmin), s0));
-        int x1 = int(std::min(double(xmax), s1));
-        if (x0 >= x1) continue;
+        // Clamped while still doubles: far-off shapes give values no int holds.
+        double s0 = std::max(double(xmin), std::ceil(lo - 0.5));
+        double s1 = std::min(double(xmax), std::ceil(hi - 0.5));
+        if (!(s0 < s1)) continue;
+        int x0 = int(s0), x1 = int(s1);
         double px = x0 + 0.5;
         shade(frame_.data() + size_t(y) * size_t(width_), x0, x1, cu + ia * px, cv + ib * px, ia, ib);
     }
@@ -387,6 +388,18 @@ void interiorRange(int n, int64_t S, int64_t dS, int64_t lo, int64_t hi, int& fi
 
 void TexSampler::span(uint32_t* out, int n, int64_t S, int64_t T, int64_t dS, int64_t dT) const {
 #if defined(__SSE2__)
+    // The SIMD loops work in 32 bits; extreme minification or far-off coordinates take
+    // the 64-bit loop below.
+    constexpr int64_t kLim = int64_t(1) << 30, kStep = int64_t(1) << 24;
+    auto fits = [&](int64_t v0, int64_t d) {
+        if (!(v0 > -kLim && v0 < kLim && d > -kStep && d < kStep)) return false;
+        int64_t v1 = v0 + d * n;
+        return v1 > -kLim && v1 < kLim;
+    };
+    if (!fits(S, dS) || !fits(T, dT)) {
+        for (int i = 0; i < n; ++i, S += dS, T += dT) out[i] = px::over(mod.apply(sample(S, T)), out[i]);
+        return;
+    }
     const __m128i tintv = _mm_setr_epi16(short(mod.r), short(mod.g), short(mod.b), short(mod.alpha), 0, 0, 0, 0);
     const int scale = int(mod.uniform ? mod.alpha : 256);
     const bool tinted = !mod.uniform;
@@ -474,6 +487,9 @@ void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
         double s = ts.sBase + u * ts.sPerU - 0.5, t = ts.tBase + v * ts.tPerV - 0.5;
         double ds = du * ts.sPerU, dt = dv * ts.tPerV;
         int n = x1 - x0;
+        constexpr double kFar = 1e12;  // texels; beyond any texture, still exact in int64 16.16
+        if (!(std::fabs(s) < kFar && std::fabs(t) < kFar && std::fabs(ds) < kFar && std::fabs(dt) < kFar))
+            return;
         uint32_t* out = row + x0;
         // Unscaled and unrotated onto whole texels: a straight copy of one texture row.
         double rs = std::nearbyint(s), rt = std::nearbyint(t);
@@ -514,7 +530,8 @@ void Renderer::drawTextureSector(const Texture& tex, const Rect& src, const Rect
             double ang = std::atan2(u - centre.x, v - centre.y);
             if (ang < 0) ang += 2 * 3.14159265358979323846;
             if (ang >= sweep) continue;
-            double s = ts.sBase + u * ts.sPerU - 0.5, t = ts.tBase + v * ts.tPerV - 0.5;
+            double s = std::clamp(ts.sBase + u * ts.sPerU - 0.5, -1e9, 1e9);
+            double t = std::clamp(ts.tBase + v * ts.tPerV - 0.5, -1e9, 1e9);
             uint32_t p = ts.sample(std::llround(s * kFix), std::llround(t * kFix));
             row[x] = px::over(ts.mod.apply(p), row[x]);
         }

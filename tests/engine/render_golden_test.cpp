@@ -383,11 +383,47 @@ TEST_F(RenderGoldenTest, DegenerateTransformsDrawNothingAndDoNotCrash) {
     Sprite* nan = sprite(solid(8, 8, 0, 255, 0), {std::nanf(""), 3});
     Sprite* far = sprite(solid(8, 8, 0, 255, 0), {1e9f, -1e9f});
     Sprite* empty = Sprite::create();
-    for (Node* n : std::initializer_list<Node*>{zero, flat, huge, nan, far, empty}) root->addChild(n);
+    // Turned and far too big: its rows reach billions of pixels to each side.
+    Sprite* turnedHuge = sprite(solid(8, 8, 0, 255, 0), {-3e8f, 5e8f});
+    turnedHuge->setRotation(33);
+    turnedHuge->setScale(1e9f, 3e8f);
+    ProgressTimer* radial = ProgressTimer::create(sprite(solid(8, 8, 0, 255, 0), {0, 0}));
+    radial->setType(ProgressTimer::Type::Radial);
+    radial->setPercentage(40);
+    radial->setPosition(2e9f, -1e9f);
+    radial->setRotation(-71);
+    radial->setScale(4e8f);
+    for (Node* n : std::initializer_list<Node*>{zero, flat, huge, nan, far, empty, turnedHuge, radial})
+        root->addChild(n);
     Renderer r(64, 64);
     r.setDesignSize({64, 64});
     r.render(root);
-    for (int i = 0; i < 64 * 64; ++i) EXPECT_EQ(r.pixels()[i * 4], 0) << "no red from a flattened sprite";
+    for (int i = 0; i < 64 * 64; ++i) ASSERT_EQ(r.pixels()[i * 4], 0) << "no red from a flattened sprite";
+}
+
+TEST_F(RenderGoldenTest, ShapesReachingFarPastTheFrameAreClipped) {
+    // A texture rectangle a billion texels wide on a frame stretched 17 times across:
+    // each row's span lies billions of pixels out, beyond what an int holds.
+    for (bool radial : {false, true}) {
+        Node* root = Node::create();
+        Sprite* s = sprite(solid(8, 8, 0, 255, 0), {-50, 106.863f});
+        s->setTextureRect({2, 2, 1e9f, 50});
+        s->setRotation(-720);
+        if (radial) {
+            ProgressTimer* t = ProgressTimer::create(s);
+            t->setType(ProgressTimer::Type::Radial);
+            t->setPercentage(60);
+            t->setPosition(-50, 106.863f);
+            t->setRotation(-720);
+            root->addChild(t);
+        } else {
+            root->addChild(s);
+        }
+        Renderer r(17, 66);
+        r.setDesignSize({1, 124.016f});
+        r.render(root);
+        EXPECT_EQ(r.pixelAt(0, 0)[3], 255);
+    }
 }
 
 TEST_F(RenderGoldenTest, FrameConvertsToStraightAlphaPicture) {
