@@ -5,8 +5,10 @@
 // exact fit. A render clears the frame to opaque black, walks the tree in draw order
 // (local z; invisible subtrees skipped; opacity multiplied down the tree), sorts the walk
 // by global z (stable, so equal global z keeps tree order) and asks each node to draw
-// itself. Nodes draw through the primitives below; `world` is always the node-space ->
-// frame-pixel transform the renderer handed to Node::draw.
+// itself. Nodes draw only through the primitives below (a render clears the frame lazily,
+// at the first primitive, and skips the clear when that is an opaque picture covering the
+// whole frame); `world` is always the node-space -> frame-pixel transform the renderer
+// handed to Node::draw, and `opacity` the node's own opacity times its ancestors'.
 //
 // Sampling is bilinear and never reads outside the texture rectangle asked for; pixels
 // are covered when their centre lies inside the drawn shape; blending is premultiplied
