@@ -7,8 +7,8 @@ the game tests its buttons in the panel's own space (origin at its bottom-left c
     next    (430, 70)   green, the arrow: the next chapter
 each 110 x 110, 50 apart, so a touch never lands on two. "levelNo" (the chapter's number,
 a sprite whose picture the game replaces) sits in the middle; three stars peek over the
-top edge, each with an empty node "particleStar1..3" at its place (the scene-file loader
-builds Node, Sprite and Widget only, so these are plain nodes).
+top edge, each with a particle system "particleStar1..3" at its place that the game
+stops at once and starts as the stars pop.
 
 The file shows nothing before the game plays it: the panel starts at scale 0.
 Timeline (30 fps): "enter" 0..20 grows the panel. The game plays "enter" and one frame
@@ -17,7 +17,7 @@ animation grows the panel again itself: "star1" 0..60 pops two stars, "star2" 61
 grows the panel again and pops three.
 """
 
-from scenelib import anim, key, node, scene, sprite, track
+from scenelib import anim, key, node, particle, scene, sprite, track
 
 PANEL = (540, 400)
 BUTTONS = {"home": ("levelup/home.png", 110), "refresh": ("levelup/refresh.png", 270),
@@ -31,8 +31,7 @@ def root():
     bg_kids.append(sprite("levelNo", "levelupNumebrs/1.png", (270, 200), scale=0))
     for i, (name, pos) in enumerate(STARS):
         bg_kids.append(sprite(name, "levelup/star.png", pos, scale=0))
-        bg_kids.append(node(f"particleStar{i + 1}", pos,
-                            note="a particle system in the game's eyes; a plain node here"))
+        bg_kids.append(particle(f"particleStar{i + 1}", "particles/levelStar.plist", pos))
     return node("root", size=[960, 640], children=[
         sprite("bg", "levelup/panel.png", (480, 320), scale=0, children=bg_kids),
     ])

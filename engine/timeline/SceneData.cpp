@@ -83,9 +83,10 @@ bool Parser::node(const json_t* j, NodeDesc& out, int depth) {
     if (depth > L::kMaxDepth || ++nodes_ > L::kMaxNodes) return false;
     if (!json_is_object(j)) return true;  // a child that is not an object is a default node
     std::string type = string(json_object_get(j, "type"), "Node");
-    out.type = type == "Sprite"   ? NodeDesc::Type::Sprite
-               : type == "Widget" ? NodeDesc::Type::Widget
-                                  : NodeDesc::Type::Node;
+    out.type = type == "Sprite"     ? NodeDesc::Type::Sprite
+               : type == "Widget"   ? NodeDesc::Type::Widget
+               : type == "Particle" ? NodeDesc::Type::Particle
+                                    : NodeDesc::Type::Node;
     out.name = string(json_object_get(j, "name"));
     vec2(json_object_get(j, "position"), out.position.x, out.position.y);
     out.hasAnchor = vec2(json_object_get(j, "anchor"), out.anchor.x, out.anchor.y);
@@ -97,6 +98,7 @@ bool Parser::node(const json_t* j, NodeDesc& out, int depth) {
     out.opacity = static_cast<int>(std::lround(std::clamp(number(json_object_get(j, "opacity"), 255.f), 0.f, 255.f)));
     out.visible = boolean(json_object_get(j, "visible"), true);
     out.picture = string(json_object_get(j, "picture"));
+    out.particle = string(json_object_get(j, "particle"));
     out.z = integerOr(json_object_get(j, "z"), -1000000, 1000000, 0);
     if (const json_t* widget = json_object_get(j, "widget"); json_is_object(widget))
         out.touchEnabled = boolean(json_object_get(widget, "touchEnabled"), false);

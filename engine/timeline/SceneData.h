@@ -31,7 +31,7 @@ struct SceneLimits {
 };
 
 struct NodeDesc {
-    enum class Type { Node, Sprite, Widget };
+    enum class Type { Node, Sprite, Widget, Particle };
     Type type = Type::Node;
     std::string name;
     Vec2 position;
@@ -44,6 +44,7 @@ struct NodeDesc {
     int opacity = 255;      // 0..255
     bool visible = true;
     std::string picture;    // empty = none
+    std::string particle;   // a Particle node's description file
     int z = 0;
     bool touchEnabled = false;
     std::vector<NodeDesc> children;

@@ -6,6 +6,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Widget.h"
 #include "engine/timeline/Timeline.h"
@@ -46,6 +47,11 @@ Node* build(const NodeDesc& d) {
             }
             n = w;
         }
+        break;
+    case NodeDesc::Type::Particle:
+        // A particle system placed by the scene, e.g. stars the game starts itself; it is
+        // as the description says (running or not) until the game stops or starts it.
+        n = d.particle.empty() ? nullptr : ParticleSystem::create(d.particle);
         break;
     case NodeDesc::Type::Node: n = Node::create(); break;
     }

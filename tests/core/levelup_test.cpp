@@ -6,6 +6,7 @@
 #include "app/Keys.h"
 #include "app/ScreenRegistry.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/SettingsStore.h"
 #include "screens/LevelUp.h"
@@ -116,4 +117,17 @@ TEST_F(LevelUpTest, RunSceneNumberIgnoresNumbersOutsideTheStory) {
     for (int n : {0, 11, -3}) LevelUp::runSceneNumber(n);
     advance(1.0);
     EXPECT_EQ(events("scene").size(), 1u);
+}
+
+TEST_F(LevelUpTest, StarsAreParticleSystemsStoppedUntilShowLevelStartsThem) {
+    open(2);
+    auto* star1 = dynamic_cast<ParticleSystem*>(find("bg/particleStar1"));
+    auto* star3 = dynamic_cast<ParticleSystem*>(find("bg/particleStar3"));
+    ASSERT_NE(star1, nullptr);
+    ASSERT_NE(star3, nullptr);
+    EXPECT_FALSE(star1->isActive());
+    show();
+    advance(0.2);
+    EXPECT_TRUE(star1->isActive());
+    EXPECT_FALSE(star3->isActive());  // the third star never sparkles
 }

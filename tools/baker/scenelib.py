@@ -38,6 +38,10 @@ def widget(name, position, size, children=(), picture=None, **props):
                  widget={"touchEnabled": True}, **props)
 
 
+def particle(name, file, position=None, children=(), **props):
+    return _node("Particle", name, position, children, particle=file, **props)
+
+
 def anim(name, start, end):
     return {"name": name, "start": int(start), "end": int(end)}
 

@@ -15,9 +15,9 @@ import sys
 import jsonout
 
 FORMAT = "pelora-scene/1"
-NODE_TYPES = ("Node", "Sprite", "Widget")
+NODE_TYPES = ("Node", "Sprite", "Widget", "Particle")
 NODE_KEYS = {"type", "name", "position", "anchor", "size", "scale", "rotation", "opacity",
-             "visible", "picture", "z", "children", "widget", "note"}
+             "visible", "picture", "particle", "z", "children", "widget", "note"}
 PROPERTIES = ("position", "scale", "rotation", "opacity", "visible", "picture")
 EASES = ("linear", "in", "out", "inout", "step")
 MAX_DEPTH = 64
@@ -112,6 +112,8 @@ def _check_node(scene, n, where, pictures, depth):
         if not isinstance(n["picture"], str) or not n["picture"]:
             raise ValueError(f"{scene}: {where}: picture must be a file name")
         pictures.append(n["picture"])
+    if t == "Particle" and not (isinstance(n.get("particle"), str) and n["particle"].endswith(".plist")):
+        raise ValueError(f"{scene}: {where}: a Particle node names its .plist in \"particle\"")
     if "widget" in n and not (isinstance(n["widget"], dict)
                               and isinstance(n["widget"].get("touchEnabled", True), bool)):
         raise ValueError(f"{scene}: {where}: widget must be {{\"touchEnabled\": bool}}")
