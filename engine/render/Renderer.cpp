@@ -28,6 +28,16 @@ namespace eng {
 
 static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian RGBA");
 
+namespace {
+// Rounding without a library call per row (the default x86-64 target has no rounding
+// instruction). Callers keep |x| far below 2^62.
+inline double ceilFast(double x) {
+    double t = double(int64_t(x));
+    return t < x ? t + 1.0 : t;
+}
+inline int64_t roundFast(double x) { return int64_t(x < 0 ? x - 0.5 : x + 0.5); }
+}  // namespace
+
 Renderer::Renderer(int width, int height) { resize(width, height); }
 
 void Renderer::resize(int width, int height) {
@@ -171,8 +181,8 @@ void Renderer::rasterize(const Rect& dst, const Affine& world, Shade&& shade) {
         clip(ib, cv, v0, v1);
         if (!(hi > lo)) continue;
         // Clamped while still doubles: far-off shapes give values no int holds.
-        double s0 = std::max(double(xmin), std::ceil(lo - 0.5));
-        double s1 = std::min(double(xmax), std::ceil(hi - 0.5));
+        double s0 = ceilFast(std::clamp(lo - 0.5, double(xmin), double(xmax)));
+        double s1 = ceilFast(std::clamp(hi - 0.5, double(xmin), double(xmax)));
         if (!(s0 < s1)) continue;
         int x0 = int(s0), x1 = int(s1);
         double px = x0 + 0.5;
@@ -375,8 +385,9 @@ void interiorRange(int n, int64_t S, int64_t dS, int64_t lo, int64_t hi, int& fi
     }
     double a = double(lo - S) / double(dS), b = double(hi - S) / double(dS);
     if (a > b) std::swap(a, b);
-    int f = int(std::clamp(std::ceil(a) - 1, -1.0, double(n)));
-    int l = int(std::clamp(std::floor(b) + 2, -1.0, double(n)));
+    // Estimates that may start a little outside; the loops below settle them.
+    int f = int(std::clamp(a, -1.0, double(n))) - 1;
+    int l = int(std::clamp(b, -1.0, double(n))) + 2;
     f = std::max(f, first);
     l = std::min(l, last);
     while (f < l && !inside(f)) ++f;
@@ -492,7 +503,7 @@ void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
             return;
         uint32_t* out = row + x0;
         // Unscaled and unrotated onto whole texels: a straight copy of one texture row.
-        double rs = std::nearbyint(s), rt = std::nearbyint(t);
+        double rs = double(roundFast(s)), rt = double(roundFast(t));
         if (std::fabs(ds - 1.0) * n < 1e-3 && std::fabs(dt) * n < 1e-3 &&
             std::fabs(s - rs) < 1e-4 && std::fabs(t - rt) < 1e-4 && rt >= double(ts.minT >> 16) &&
             rt <= double(ts.lastY) && rs >= double(ts.minS >> 16) &&
@@ -505,8 +516,8 @@ void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
             ts.copyRow(out, in, n);
             return;
         }
-        int64_t S = int64_t(std::llround(s * kFix)), T = int64_t(std::llround(t * kFix));
-        int64_t dS = int64_t(std::llround(ds * kFix)), dT = int64_t(std::llround(dt * kFix));
+        int64_t S = roundFast(s * kFix), T = roundFast(t * kFix);
+        int64_t dS = roundFast(ds * kFix), dT = roundFast(dt * kFix);
         ts.span(out, n, S, T, dS, dT);
     });
 }
@@ -532,7 +543,7 @@ void Renderer::drawTextureSector(const Texture& tex, const Rect& src, const Rect
             if (ang >= sweep) continue;
             double s = std::clamp(ts.sBase + u * ts.sPerU - 0.5, -1e9, 1e9);
             double t = std::clamp(ts.tBase + v * ts.tPerV - 0.5, -1e9, 1e9);
-            uint32_t p = ts.sample(std::llround(s * kFix), std::llround(t * kFix));
+            uint32_t p = ts.sample(roundFast(s * kFix), roundFast(t * kFix));
             row[x] = px::over(ts.mod.apply(p), row[x]);
         }
     });
