@@ -60,6 +60,11 @@ bool readHeader(Codec& c, const ImageLimits& limits, png_uint_32& w, png_uint_32
     png_set_user_limits(c.png, png_uint_32(limits.maxWidth), png_uint_32(limits.maxHeight));
     png_set_chunk_malloc_max(c.png, kMaxChunkBytes);
     png_set_chunk_cache_max(c.png, 256);
+#ifdef PNG_IGNORE_ADLER32
+    // The zlib checksum costs a tenth of the decode; the chunk CRCs still catch damage,
+    // and a bad stream still fails to inflate.
+    png_set_option(c.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(c.png, c.info);
 
     int depth = 0, type = 0, interlace = 0;

@@ -1,32 +1,94 @@
 #include "engine/assets/Texture.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace eng {
 
+namespace {
+
+bool sizeOk(int width, int height) {
+    return width > 0 && height > 0 && width <= Texture::kMaxSide && height <= Texture::kMaxSide;
+}
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// Rounded c * a / 255.
+inline uint8_t mul255(unsigned c, unsigned a) {
+    unsigned v = c * a + 128;
+    return uint8_t((v + (v >> 8)) >> 8);
+}
+
+inline void premultiplyPixel(const uint8_t* s, uint8_t* d) {
+    unsigned a = s[3];
+    if (a == 255) {
+        if (d != s) std::memcpy(d, s, 4);
+        return;
+    }
+    d[0] = mul255(s[0], a);
+    d[1] = mul255(s[1], a);
+    d[2] = mul255(s[2], a);
+    d[3] = uint8_t(a);
+}
+
+// Premultiplies n pixels from src into dst (which may be src); answers whether all were
+// opaque. Most of a picture is opaque: eight pixels at a time are looked at with one
+// branch-free test of their alpha bytes and, when all are opaque, moved as one block
+// (or, in place, left as they are).
+bool premultiply(const uint8_t* src, uint8_t* dst, size_t n) {
+    unsigned allAlpha = 255;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint8_t* s = src + 4 * i;
+        uint8_t* d = dst + 4 * i;
+        // Alpha is the last byte of each pixel: the high byte of each 32-bit half on a
+        // little-endian load, the low one on a big-endian load; a mask covering both
+        // positions of each half is all ones only when every alpha is 255.
+        uint64_t w[4];
+        std::memcpy(w, s, 32);
+        uint64_t all = w[0] & w[1] & w[2] & w[3];
+        constexpr uint64_t kAlpha = kLittleEndian ? 0xFF000000FF000000ull : 0x000000FF000000FFull;
+        bool opaque = (all & kAlpha) == kAlpha;
+        if (opaque) {
+            if (d != s) std::memcpy(d, s, 32);
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) {
+            allAlpha &= s[4 * k + 3];
+            premultiplyPixel(s + 4 * k, d + 4 * k);
+        }
+    }
+    for (; i < n; ++i) {
+        allAlpha &= src[4 * i + 3];
+        premultiplyPixel(src + 4 * i, dst + 4 * i);
+    }
+    return allAlpha == 255;
+}
+
+}  // namespace
+
 Texture* Texture::newFromRGBA(int width, int height, const uint8_t* src, const std::string& name) {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !src) return nullptr;
+    if (!sizeOk(width, height) || !src) return nullptr;
     auto* t = new Texture();
     t->width_ = width;
     t->height_ = height;
     t->name_ = name;
     size_t n = size_t(width) * size_t(height);
     t->pixels_.resize(n * 4);
-    uint8_t* dst = t->pixels_.data();
-    unsigned allAlpha = 255;
-    for (size_t i = 0; i < n; ++i, src += 4, dst += 4) {
-        unsigned a = src[3];
-        allAlpha &= a;
-        if (a == 255) {
-            dst[0] = src[0]; dst[1] = src[1]; dst[2] = src[2]; dst[3] = 255;
-        } else {
-            // Rounded c * a / 255.
-            auto mul = [a](unsigned c) {
-                unsigned v = c * a + 128;
-                return uint8_t((v + (v >> 8)) >> 8);
-            };
-            dst[0] = mul(src[0]); dst[1] = mul(src[1]); dst[2] = mul(src[2]); dst[3] = uint8_t(a);
-        }
-    }
-    t->opaque_ = allAlpha == 255;
+    t->opaque_ = premultiply(src, t->pixels_.data(), n);
+    return t;
+}
+
+Texture* Texture::adoptRGBA(int width, int height, std::vector<uint8_t>&& rgba, const std::string& name) {
+    size_t n = sizeOk(width, height) ? size_t(width) * size_t(height) : 0;
+    if (n == 0 || rgba.size() != n * 4) return nullptr;
+    auto* t = new Texture();
+    t->width_ = width;
+    t->height_ = height;
+    t->name_ = name;
+    t->pixels_ = std::move(rgba);
+    t->opaque_ = premultiply(t->pixels_.data(), t->pixels_.data(), n);
     return t;
 }
 

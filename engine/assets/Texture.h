@@ -21,6 +21,10 @@ public:
     // new texture is not counted as used by the pool until the frame ends).
     static Texture* newFromRGBA(int width, int height, const uint8_t* straightRGBA,
                                 const std::string& name = "");
+    // The same, taking over a buffer of width*height*4 straight bytes and premultiplying
+    // it in place (no copy); null, and the buffer left alone, for a bad size.
+    static Texture* adoptRGBA(int width, int height, std::vector<uint8_t>&& straightRGBA,
+                              const std::string& name = "");
     // Largest side accepted (pixels).
     static constexpr int kMaxSide = 16384;
     int width() const { return width_; }

@@ -43,7 +43,7 @@ Texture* TextureCache::addImage(const std::string& file) {
         MissingAssets::record("file", file);
         return nullptr;
     }
-    Texture* t = Texture::newFromRGBA(img.width, img.height, img.rgba.data(), file);
+    Texture* t = Texture::adoptRGBA(img.width, img.height, std::move(img.rgba), file);
     if (!t) {
         Log::write("texture: %s is too large (%dx%d)", file.c_str(), img.width, img.height);
         MissingAssets::record("file", file);

@@ -129,4 +129,36 @@ TEST(Texture, PremultipliesAndRefusesAbsurdSizes) {
     Director::reset();
 }
 
+TEST(Texture, AdoptedBufferIsPremultipliedInPlaceAcrossOpaqueRuns) {
+    // 21 pixels: opaque runs of eight, one translucent pixel in the middle of a run and
+    // one in the tail, so every path of the in-place loop is taken.
+    const int n = 21;
+    std::vector<uint8_t> straight(n * 4);
+    for (int i = 0; i < n; ++i) {
+        uint8_t a = (i == 11) ? 128 : (i == 19) ? 0 : 255;
+        straight[4 * i + 0] = uint8_t(10 * i);
+        straight[4 * i + 1] = 250;
+        straight[4 * i + 2] = uint8_t(255 - i);
+        straight[4 * i + 3] = a;
+    }
+    Texture* copied = Texture::newFromRGBA(n, 1, straight.data());
+    std::vector<uint8_t> buffer = straight;
+    Texture* adopted = Texture::adoptRGBA(n, 1, std::move(buffer));
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(adopted->pixels(), copied->pixels());
+    for (int i = 0; i < n; ++i) {
+        unsigned a = straight[4 * i + 3];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(adopted->pixels()[4 * i + c], (straight[4 * i + c] * a + 127) / 255) << i << "," << c;
+        EXPECT_EQ(adopted->pixels()[4 * i + 3], a);
+    }
+    EXPECT_FALSE(adopted->isOpaque());
+    std::vector<uint8_t> wrongSize(12);
+    EXPECT_EQ(Texture::adoptRGBA(n, 1, std::move(wrongSize)), nullptr);
+    copied->release();
+    adopted->release();
+    Director::reset();
+}
+
 }  // namespace

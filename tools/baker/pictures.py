@@ -19,6 +19,8 @@ the output depends on the time or the machine beyond the Pillow and font version
 
 import math
 import os
+import struct
+import zlib
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -436,7 +438,28 @@ def render(spec):
     return img if ss == 1 else img.resize((w, h), Image.LANCZOS)
 
 
+def write_png(img, out_path):
+    """8-bit RGBA, no metadata, every row unfiltered. The game decodes its pictures each
+    time a screen starts, and undoing the adaptive row filters an encoder picks costs a
+    third of that decode; unfiltered rows cost nothing and compress nearly as well for
+    these flat drawings. The same pixels always give the same bytes."""
+    img = img.convert("RGBA")
+    w, h = img.size
+    raw = img.tobytes()
+    stride = w * 4
+    rows = b"".join(b"\x00" + raw[y * stride:(y + 1) * stride] for y in range(h))
+
+    def chunk(kind, body):
+        crc = zlib.crc32(kind + body) & 0xFFFFFFFF
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", crc)
+
+    data = (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9))
+            + chunk(b"IEND", b""))
+    with open(out_path, "wb") as f:
+        f.write(data)
+
+
 def bake(spec, out_path):
-    img = render(spec)
-    # No metadata chunks, fixed compression: the same source gives the same bytes.
-    img.save(out_path, "PNG", optimize=False, compress_level=9)
+    write_png(render(spec), out_path)
