@@ -5,6 +5,7 @@
 // front-end instead: a window when there is a display, else a storyboard.
 #include "app/GameApplication.h"
 #include "engine/backend/headless/HeadlessRunner.h"
+#include "engine/core/AppIdentity.h"
 #include "engine/render/Shots.h"
 #include "platform/desktop/DesktopPlatform.h"
 #ifdef PELORA_HAVE_SDL
@@ -12,6 +13,10 @@
 #endif
 
 int main(int argc, char** argv) {
+    eng::AppIdentity::setName("pelora");
+    eng::AppIdentity::setTitle("Pelora");
+    // The storyboard of `make play` plays the scripts of the playthrough tests.
+    eng::AppIdentity::setPlayScriptsDir(PELORA_SOURCE_DIR "/tests/playthrough/scripts");
     platform::DesktopPlatform platformSide;
     platformSide.install();
     GameApplication app;

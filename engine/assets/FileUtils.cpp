@@ -1,5 +1,7 @@
 #include "engine/assets/FileUtils.h"
 
+#include "engine/core/AppIdentity.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -72,8 +74,8 @@ FileUtils::FileUtils() : root_(defaultResourceRoot()) {}
 // --- reading ----------------------------------------------------------------------------
 
 std::string FileUtils::defaultResourceRoot() {
-    if (const char* env = std::getenv("PELORA_PACK_DIR"); env && *env) return env;
-    // Programs live in the build folder (pelora) or one or two levels below it (tests,
+    if (const char* env = std::getenv("ENG_PACK_DIR"); env && *env) return env;
+    // Programs live in the build folder (the game) or one or two levels below it (tests,
     // benchmarks); the baker writes the pack at the top of the build folder.
     std::string dir = executableDir();
     fs::path p(dir);
@@ -183,11 +185,12 @@ bool FileUtils::getStringFromFile(const std::string& name, std::string& out, siz
 // --- writing ----------------------------------------------------------------------------
 
 std::string FileUtils::defaultWritablePath() {
+    const std::string& app = AppIdentity::name();
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return join(xdg, "pelora");
+    if (xdg && xdg[0] == '/') return join(xdg, app);
     const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return join(home, ".local/share/pelora");
-    return "pelora-data";
+    if (home && home[0] == '/') return join(home, ".local/share/" + app);
+    return app + "-data";
 }
 
 void FileUtils::setWritablePath(const std::string& dir) {

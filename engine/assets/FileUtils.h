@@ -6,7 +6,8 @@
 // relative name with a ".." component finds nothing (it could climb out of the pack).
 //
 // Writing: one writable directory per user (the runner's --data-dir, else
-// $XDG_DATA_HOME/pelora, else ~/.local/share/pelora), created on first use. Names that
+// $XDG_DATA_HOME/NAME, else ~/.local/share/NAME, NAME being AppIdentity::name()), created
+// on first use. Names that
 // come from outside are joined to it only through `writablePathFor`, which refuses
 // anything that could leave the directory.
 #pragma once
@@ -31,7 +32,7 @@ public:
     // --- reading ------------------------------------------------------------------------
     // The folder relative names start from. Default: the pack the asset baker writes,
     // found as "pack" beside the running program or one or two folders above it, or
-    // $PELORA_PACK_DIR when that is set.
+    // $ENG_PACK_DIR when that is set.
     void setResourceRoot(const std::string& dir);
     std::string getResourceRoot() const;
     static std::string defaultResourceRoot();

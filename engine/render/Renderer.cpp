@@ -12,9 +12,9 @@
 // The inner loops are built twice, plain SSE2 and with AVX2 encodings (three-operand
 // forms, fewer register copies); the loader picks the one the processor runs.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define PELORA_SIMD_CLONES __attribute__((noinline, target_clones("avx2", "default")))
+#define ENG_SIMD_CLONES __attribute__((noinline, target_clones("avx2", "default")))
 #else
-#define PELORA_SIMD_CLONES __attribute__((noinline))
+#define ENG_SIMD_CLONES __attribute__((noinline))
 #endif
 
 #include "engine/assets/FileUtils.h"
@@ -272,7 +272,7 @@ inline __m128i overQuad(__m128i lo, __m128i hi, __m128i dst) {
 // interpolated vertically at once, then the two results horizontally. Fractions have 7
 // bits, and (b - a) * f / 128 is mulhi((b - a) * 2, f * 256), within signed 16 bits; it
 // equals floor((a * (128 - f) + b * f) / 128), so colour never exceeds alpha.
-PELORA_SIMD_CLONES void bilinearSpanSse2(uint32_t* __restrict out, int n,
+ENG_SIMD_CLONES void bilinearSpanSse2(uint32_t* __restrict out, int n,
                                                 const uint32_t* __restrict tex, int stride, int S,
                                                 int T, int dS, int dT, int s0, int s1, int t0, int t1,
                                                 int lx, int ly, int scale, bool tinted, __m128i tintv) {
@@ -306,7 +306,7 @@ PELORA_SIMD_CLONES void bilinearSpanSse2(uint32_t* __restrict out, int n,
 #if defined(__SSE2__)
 // Four pixels at a time where all four texels of every sample lie inside the rectangle,
 // so no clamping is needed (the bulk of a sprite). Same arithmetic as bilinearSpanSse2.
-PELORA_SIMD_CLONES void bilinearQuadsSse2(uint32_t* __restrict out, int quads,
+ENG_SIMD_CLONES void bilinearQuadsSse2(uint32_t* __restrict out, int quads,
                                                  const uint32_t* __restrict tex, int stride, int S,
                                                  int T, int dS, int dT, int scale, bool tinted,
                                                  __m128i tint) {

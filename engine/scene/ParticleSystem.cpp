@@ -113,7 +113,7 @@ bool ParticleSystem::parse(const std::string& text, Config& out, std::string* er
     if (!json_is_object(o)) return fail("not a JSON object");
     json_t* format = json_object_get(o, "format");
     if (format && (!json_is_string(format) ||
-                   std::string(json_string_value(format)) != "pelora-particles/1"))
+                   std::string(json_string_value(format)) != "particle-file/1"))
         return fail("unknown format");
 
     Config c;

@@ -265,7 +265,7 @@ std::shared_ptr<const SceneData> parseScene(const char* text, size_t size, const
     JsonDoc doc{json_loadb(text, size, 0, &err)};
     if (!json_is_object(doc.j)) return nullptr;
     const json_t* format = json_object_get(doc.j, "format");
-    if (format && (!json_is_string(format) || std::strcmp(json_string_value(format), "pelora-scene/1") != 0))
+    if (format && (!json_is_string(format) || std::strcmp(json_string_value(format), "scene-file/1") != 0))
         return nullptr;
     const json_t* root = json_object_get(doc.j, "root");
     if (!json_is_object(root)) return nullptr;

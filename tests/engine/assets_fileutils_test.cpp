@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/core/AppIdentity.h"
 #include "tests/engine/assets_test_support.h"
 
 using namespace eng;
@@ -119,6 +120,8 @@ TEST_F(FileLookupTest, WritableDirIsCreatedOnFirstUseWithTrailingSlash) {
 TEST_F(FileLookupTest, WritableDirDefaultsToXdgThenHome) {
     FileUtils& f = FileUtils::get();
     f.setWritablePath("");
+    // The folder is named after the program the engine runs.
+    AppIdentity::setName("pelora");
     {
         EnvVar xdg("XDG_DATA_HOME", root / "xdg");
         EXPECT_EQ(f.getWritablePath(), root / "xdg/pelora/");
@@ -134,6 +137,7 @@ TEST_F(FileLookupTest, WritableDirDefaultsToXdgThenHome) {
         EnvVar home("HOME", root / "home2");
         EXPECT_EQ(f.getWritablePath(), root / "home2/.local/share/pelora/");
     }
+    AppIdentity::setName("game");
 }
 
 TEST(WritableNames, OnlyNamesThatStayInsideAreAccepted) {

@@ -177,7 +177,7 @@ TEST_F(Baker, BrokenSourcesStopTheBakeWithAReason) {
         const char* text;
         const char* reason;
     };
-    const char* scene = R"({ "format": "pelora-scene/1", "root": { "name": "root", "children": [
+    const char* scene = R"({ "format": "scene-file/1", "root": { "name": "root", "children": [
         { "type": "Sprite", "name": "s", "picture": "ok.png" } ] }, "timeline": )";
     const Case cases[] = {
         {"unknown shape", "pictures/bad.json", R"({ "x.png": { "size": [4, 4], "shape": "blob" } })",

@@ -151,7 +151,7 @@ TEST_F(PackContents, SplashSceneHasItsLongAnimationAndEveryPicture) {
     std::vector<uint8_t> data = read("splashLandWick.csb.json");
     json_t* j = loadJson(data, "splashLandWick.csb");
     ASSERT_NE(j, nullptr);
-    EXPECT_STREQ(json_string_value(json_object_get(j, "format")), "pelora-scene/1");
+    EXPECT_STREQ(json_string_value(json_object_get(j, "format")), "scene-file/1");
     json_t* tl = json_object_get(j, "timeline");
     json_int_t length = json_integer_value(json_object_get(tl, "length"));
     EXPECT_GE(length, 100);

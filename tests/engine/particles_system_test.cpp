@@ -33,7 +33,7 @@ protected:
 };
 
 // One particle flying right at 90 points a second, falling under gravity.
-const char* kSingle = R"({"format": "pelora-particles/1", "maxParticles": 1, "emissionRate": 30,
+const char* kSingle = R"({"format": "particle-file/1", "maxParticles": 1, "emissionRate": 30,
     "life": 60, "speed": 90, "angle": 0, "gravity": [0, -60], "startSize": 4, "endSize": 4})";
 
 const char* kBurst = R"({"maxParticles": 40, "emissionRate": 300, "duration": -1, "life": 0.5,

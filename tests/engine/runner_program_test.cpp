@@ -108,21 +108,21 @@ TEST_P(BadRuns, FailWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Program, BadRuns,
-    ::testing::Values(BadRun{"UnknownOption", {"--fast"}, 2, "pelora: unknown option '--fast'"},
-                      BadRun{"MissingValue", {"--seconds"}, 2, "pelora: --seconds needs a value"},
-                      BadRun{"BadSeconds", {"--seconds", "1e999"}, 2, "pelora: --seconds: not a number"},
-                      BadRun{"SeedOverflow", {"--seed", "18446744073709551616"}, 2, "pelora: --seed: not a"},
-                      BadRun{"NegativeSeed", {"--seed=-1"}, 2, "pelora: --seed: not a"},
-                      BadRun{"FlagWithValue", {"--headless=yes"}, 2, "pelora: --headless takes no value"},
+    ::testing::Values(BadRun{"UnknownOption", {"--fast"}, 2, "game: unknown option '--fast'"},
+                      BadRun{"MissingValue", {"--seconds"}, 2, "game: --seconds needs a value"},
+                      BadRun{"BadSeconds", {"--seconds", "1e999"}, 2, "game: --seconds: not a number"},
+                      BadRun{"SeedOverflow", {"--seed", "18446744073709551616"}, 2, "game: --seed: not a"},
+                      BadRun{"NegativeSeed", {"--seed=-1"}, 2, "game: --seed: not a"},
+                      BadRun{"FlagWithValue", {"--headless=yes"}, 2, "game: --headless takes no value"},
                       BadRun{"NoScriptFile", {"--script", "/nonexistent/s.txt"}, 2,
-                             "pelora: /nonexistent/s.txt: cannot read the script"}),
+                             "game: /nonexistent/s.txt: cannot read the script"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, ScriptSyntaxErrorIsReportedBeforeTheGameStarts) {
     std::string path = script("wait 1\n\nwiggle 2\n");
     Result r = runWith({"--headless", "--script", path});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "pelora: " + path + ":3: unknown command 'wiggle'\n");
+    EXPECT_EQ(r.err, "game: " + path + ":3: unknown command 'wiggle'\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -130,7 +130,7 @@ TEST_F(ProgramTest, MissingNodeStopsTheRunAtItsLine) {
     std::string path = script("wait 1\ntap @panel/nope\nwait 5\n");
     Result r = runWith({"--headless", "--script", path});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "pelora: " + path + ":2: no node matches '@panel/nope' in scene TestScreen\n");
+    EXPECT_EQ(r.err, "game: " + path + ":2: no node matches '@panel/nope' in scene TestScreen\n");
     Random seeded(1);
     EXPECT_EQ(r.out, "t=0.000 scene TestScreen\n" + tick(seeded, 1));
 }

@@ -39,7 +39,7 @@ TEST_F(SceneFilesTest, TheFileOfALogicalNameIsItWithJsonAppended) {
 
 TEST_F(SceneFilesTest, BuildsTheNodeTreeWithEveryProperty) {
     write("main/MainScene.csb", R"({
-      "format": "pelora-scene/1",
+      "format": "scene-file/1",
       "root": { "type": "Node", "name": "root", "size": [960, 640], "children": [
         { "type": "Sprite", "name": "tree", "picture": "tree.png", "position": [100.5, 200],
           "anchor": [0, 1], "size": [50, 80], "scale": [2, 0.5], "rotation": 30,
@@ -158,7 +158,7 @@ TEST_F(SceneFilesTest, BrokenFilesNeverCrashAndAreRecorded) {
         {"array", R"([{"root": {}}])"},
         {"number", "42"},
         {"string", R"("root")"},
-        {"no root", R"({"format": "pelora-scene/1"})"},
+        {"no root", R"({"format": "scene-file/1"})"},
         {"root not object", R"({"root": [1, 2]})"},
         {"other format", R"({"format": "other/2", "root": {}})"},
         {"format not string", R"({"format": 1, "root": {}})"},

@@ -14,7 +14,7 @@ namespace {
 
 // 30 frames a second, so one director frame is one timeline frame.
 const char* kLogo = R"({
-  "format": "pelora-scene/1",
+  "format": "scene-file/1",
   "root": { "name": "logo", "children": [
     { "type": "Sprite", "name": "star", "picture": "a.png" },
     { "name": "box", "children": [ { "name": "lid" } ] }

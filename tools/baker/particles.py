@@ -7,7 +7,7 @@ import numbers
 
 import jsonout
 
-FORMAT = "pelora-particles/1"
+FORMAT = "particle-file/1"
 
 # field -> (kind, low, high); the ranges are the ones the engine's reader accepts, so a
 # file that bakes also loads. Absent fields take the engine's defaults.

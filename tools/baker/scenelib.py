@@ -10,7 +10,7 @@ answers that table; each scene is a plain dict in the scene-file format
                                           tracks=[track("logo", "scale", key(0, 0), ...)])}
 """
 
-FORMAT = "pelora-scene/1"
+FORMAT = "scene-file/1"
 
 
 def _node(type_, name, position=None, children=(), **props):

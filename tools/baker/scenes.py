@@ -14,7 +14,7 @@ import sys
 
 import jsonout
 
-FORMAT = "pelora-scene/1"
+FORMAT = "scene-file/1"
 NODE_TYPES = ("Node", "Sprite", "Widget", "Particle")
 NODE_KEYS = {"type", "name", "position", "anchor", "size", "scale", "rotation", "opacity",
              "visible", "picture", "particle", "z", "children", "widget", "note"}

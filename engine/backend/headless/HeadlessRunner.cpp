@@ -10,6 +10,7 @@
 
 #include "engine/assets/FileUtils.h"
 #include "engine/backend/headless/EventLog.h"
+#include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Ref.h"
@@ -360,11 +361,11 @@ int runProgram(const std::vector<std::string>& args, Application& app, std::ostr
     RunnerOptions options;
     std::string error;
     if (!parseRunnerArguments(args, options, error)) {
-        err << "pelora: " << error << "\n" << runnerUsage("pelora");
+        err << AppIdentity::name() << ": " << error << "\n" << runnerUsage(AppIdentity::name());
         return 2;
     }
     if (options.help) {
-        out << runnerUsage("pelora");
+        out << runnerUsage(AppIdentity::name());
         return 0;
     }
 
@@ -380,11 +381,11 @@ int runProgram(const std::vector<std::string>& args, Application& app, std::ostr
                 text.append(buf, size_t(in.gcount()));
         }
         if (!in && !in.eof()) {
-            err << "pelora: " << options.scriptPath << ": cannot read the script\n";
+            err << AppIdentity::name() << ": " << options.scriptPath << ": cannot read the script\n";
             return 2;
         }
         if (!parseScript(text, options.scriptPath, commands, error)) {
-            err << "pelora: " << error << "\n";
+            err << AppIdentity::name() << ": " << error << "\n";
             return 2;
         }
     }
@@ -394,12 +395,12 @@ int runProgram(const std::vector<std::string>& args, Application& app, std::ostr
         HeadlessRunner runner(options);
         EventLog::shared().setOutput([&out](const std::string& line) { out << line << '\n'; });
         if (!runner.start(app)) {
-            err << "pelora: the game did not start\n";
+            err << AppIdentity::name() << ": the game did not start\n";
             return 1;
         }
         if (!runner.runCommands(commands, error, options.scriptPath)) {
             out.flush();
-            err << "pelora: " << error << "\n";
+            err << AppIdentity::name() << ": " << error << "\n";
             status = 2;
         } else {
             runner.runUntilEnd();

@@ -18,6 +18,7 @@
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/backend/sdl/ContactSheet.h"
 #include "engine/backend/sdl/SdlFrontend.h"
+#include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/director/Application.h"
@@ -195,7 +196,7 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
     SdlFrontend front;
     int status = 1;
     if (front.open()) {
-        out << "pelora: playing in a window; user data in " << FileUtils::get().getWritablePath() << std::endl;
+        out << AppIdentity::name() << ": playing in a window; user data in " << FileUtils::get().getWritablePath() << std::endl;
         status = front.run(app);
         log.write("quit", std::to_string(status));
     } else {
@@ -205,7 +206,7 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
     Director::get().setSceneObserver(nullptr);
     Log::setSink(nullptr);
     log.setOutput(nullptr);
-    if (status == -1) err << "pelora: no window could be opened\n";
+    if (status == -1) err << AppIdentity::name() << ": no window could be opened\n";
     return status;
 }
 
@@ -231,13 +232,9 @@ size_t StoryboardReport::pictureCount() const {
 }
 
 std::vector<std::string> findPlaythroughScripts() {
-    std::vector<fs::path> roots;
-    if (const char* src = std::getenv("PELORA_SOURCE_DIR"); src && *src) roots.emplace_back(src);
-    fs::path exe = programDir();
-    roots.push_back(exe.parent_path());
-    roots.push_back(exe.parent_path().parent_path());
-    for (const fs::path& root : roots) {
-        fs::path dir = root / "tests" / "playthrough" / "scripts";
+    std::vector<fs::path> dirs;
+    if (!AppIdentity::playScriptsDir().empty()) dirs.emplace_back(AppIdentity::playScriptsDir());
+    for (const fs::path& dir : dirs) {
         std::error_code ec;
         if (!fs::is_directory(dir, ec)) continue;
         std::vector<std::string> scripts;
@@ -273,25 +270,25 @@ int runPlay(const std::vector<std::string>& args, Application& app, std::ostream
     RunnerOptions options;
     std::string error;
     if (!parseRunnerArguments(args, options, error)) {
-        err << "pelora: " << error << "\n" << runnerUsage("pelora");
+        err << AppIdentity::name() << ": " << error << "\n" << runnerUsage(AppIdentity::name());
         return 2;
     }
     if (options.help) {
-        out << runnerUsage("pelora");
+        out << runnerUsage(AppIdentity::name());
         return 0;
     }
 
     if (!options.headless && haveDisplay()) {
         int status = runWindow(options, app, out, err);
         if (status != -1) return status;
-        err << "pelora: playing headless instead\n";
+        err << AppIdentity::name() << ": playing headless instead\n";
     }
 
     std::vector<std::string> scripts;
     if (!options.scriptPath.empty()) scripts.push_back(options.scriptPath);
     else scripts = findPlaythroughScripts();
     std::string dir = !options.shotsDir.empty() ? options.shotsDir : (fs::path(programDir()) / "storyboard").string();
-    if (scripts.empty()) out << "pelora: no playthrough scripts found; playing 30 s from launch\n";
+    if (scripts.empty()) out << AppIdentity::name() << ": no playthrough scripts found; playing 30 s from launch\n";
 
     StoryboardReport report = writeStoryboard(app, options, scripts, dir);
     for (const auto& r : report.runs) {
@@ -300,15 +297,15 @@ int runPlay(const std::vector<std::string>& args, Application& app, std::ostream
         if (!r.error.empty()) out << " (" << r.error << ")";
         out << "\n";
     }
-    out << "pelora: storyboard in " << fs::absolute(dir).string() << " (" << report.pictureCount()
+    out << AppIdentity::name() << ": storyboard in " << fs::absolute(dir).string() << " (" << report.pictureCount()
         << " pictures";
     if (!report.contactSheet.empty()) out << ", contact sheet " << fs::absolute(report.contactSheet).string();
     out << ")\n";
     if (!scripts.empty())
-        out << "pelora: " << report.chaptersFinished() << " of " << scripts.size()
+        out << AppIdentity::name() << ": " << report.chaptersFinished() << " of " << scripts.size()
             << " chapter scripts finished\n";
     else
-        out << "pelora: 0 chapters finished (no scripts)\n";
+        out << AppIdentity::name() << ": 0 chapters finished (no scripts)\n";
     bool ok = !report.contactSheet.empty() &&
               std::all_of(report.runs.begin(), report.runs.end(), [](const StoryboardRun& r) { return r.completed; });
     return ok ? 0 : 1;

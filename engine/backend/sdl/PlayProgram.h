@@ -1,10 +1,10 @@
-// `pelora --play`, the run behind `make play`.
+// `PROGRAM --play`, the interactive run (`make play` for the game).
 //
 // With a display (DISPLAY or WAYLAND_DISPLAY set, and no --headless) the game opens in a
 // window (SdlFrontend) with sound, and the event log goes to standard output.
 //
 // Without one, the game plays itself: one headless run per playthrough script (every
-// tests/playthrough/scripts/*.txt, in name order, or just --script FILE), each from a
+// *.txt of AppIdentity::playScriptsDir(), in name order, or just --script FILE), each from a
 // fresh launch and a fresh data folder, and when there is no script one run of 30 s of
 // virtual time from launch. Each run is a child process of its own, so a game that
 // crashes in one chapter costs only that chapter. Every run leaves under the storyboard
@@ -57,9 +57,8 @@ StoryboardReport writeStoryboard(Application& app, const RunnerOptions& options,
                                  const std::vector<std::string>& scripts, const std::string& dir,
                                  double secondsWithoutScript = 30.0);
 
-// The playthrough scripts beside the program's sources (tests/playthrough/scripts/*.txt
-// under $PELORA_SOURCE_DIR, or one or two folders above the program), sorted; empty when
-// there are none.
+// The playthrough scripts the game named (every *.txt in AppIdentity::playScriptsDir()),
+// sorted; empty when there are none.
 std::vector<std::string> findPlaythroughScripts();
 
 // The whole `--play` program; `args` without the program name.

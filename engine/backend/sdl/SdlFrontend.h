@@ -44,7 +44,7 @@ public:
     struct Options {
         int width = 960;   // window size in screen points
         int height = 640;
-        std::string title = "Pelora";
+        std::string title;  // "" = AppIdentity::title()
         bool sound = true;  // SDL_mixer as the audio backend
         // SDL render driver name ("software", "opengl", ...); "" lets SDL choose.
         std::string renderDriver;
