@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -38,20 +39,26 @@ std::string chapterOneScript() {
     return ss.str();
 }
 
+// A runner with the game launched in it, printing nothing.
+std::unique_ptr<HeadlessRunner> launchGame(GameApplication& app) {
+    RunnerOptions options;
+    options.headless = true;
+    options.dataDir = dataDir();
+    auto runner = std::make_unique<HeadlessRunner>(options);
+    EventLog::shared().setOutput(nullptr);
+    runner->start(app);
+    return runner;
+}
+
 void BM_ChapterOneHeadless(benchmark::State& state) {
     const std::string script = chapterOneScript();
     double virtualSeconds = 0;
     for (auto _ : state) {
-        RunnerOptions options;
-        options.headless = true;
-        options.dataDir = dataDir();
-        HeadlessRunner runner(options);
-        EventLog::shared().setOutput(nullptr);
         GameApplication app;
-        runner.start(app);
+        auto runner = launchGame(app);
         std::string error;
-        if (!runner.runScript(script, error)) state.SkipWithError(error.c_str());
-        virtualSeconds += runner.time();
+        if (!runner->runScript(script, error)) state.SkipWithError(error.c_str());
+        virtualSeconds += runner->time();
     }
     // Virtual seconds played per wall second: the budget is 1000.
     state.counters["x_real_time"] = benchmark::Counter(virtualSeconds, benchmark::Counter::kIsRate);
@@ -59,13 +66,8 @@ void BM_ChapterOneHeadless(benchmark::State& state) {
 BENCHMARK(BM_ChapterOneHeadless)->Unit(benchmark::kMillisecond);
 
 void BM_CreateScreen(benchmark::State& state, const char* name) {
-    RunnerOptions options;
-    options.headless = true;
-    options.dataDir = dataDir();
-    HeadlessRunner runner(options);
-    EventLog::shared().setOutput(nullptr);
     GameApplication app;
-    runner.start(app);
+    auto runner = launchGame(app);
     for (auto _ : state) {
         Scene* scene = screens::createScene(name);
         benchmark::DoNotOptimize(scene);

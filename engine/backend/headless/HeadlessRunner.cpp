@@ -357,8 +357,8 @@ bool HeadlessRunner::runCommands(const std::vector<ScriptCommand>& commands, std
 
 // --- the program ------------------------------------------------------------------------------
 
-int runProgram(const std::vector<std::string>& args, Application& app, std::ostream& out, std::ostream& err) {
-    RunnerOptions options;
+int parseProgramArguments(const std::vector<std::string>& args, RunnerOptions& options, std::ostream& out,
+                          std::ostream& err) {
     std::string error;
     if (!parseRunnerArguments(args, options, error)) {
         err << AppIdentity::name() << ": " << error << "\n" << runnerUsage(AppIdentity::name());
@@ -368,6 +368,13 @@ int runProgram(const std::vector<std::string>& args, Application& app, std::ostr
         out << runnerUsage(AppIdentity::name());
         return 0;
     }
+    return -1;
+}
+
+int runProgram(const std::vector<std::string>& args, Application& app, std::ostream& out, std::ostream& err) {
+    RunnerOptions options;
+    if (int status = parseProgramArguments(args, options, out, err); status >= 0) return status;
+    std::string error;
 
     // Read and check the whole script before the game starts: a typo on line 90 should
     // not cost a full run.

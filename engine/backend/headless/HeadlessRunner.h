@@ -123,6 +123,11 @@ private:
     int status_ = 0;
 };
 
+// Parses a program's arguments: -1 to go on with `options` filled in, else the exit
+// status to end with (0 after printing --help, 2 after reporting a bad option on `err`).
+int parseProgramArguments(const std::vector<std::string>& args, RunnerOptions& options, std::ostream& out,
+                          std::ostream& err);
+
 // The game program: parses `args` (without the program name), runs the game headless
 // and writes the event log to `out`, errors to `err`. Exit status: the game's quit status
 // (0 when the time ran out), 2 for bad options or a script error, 3 when

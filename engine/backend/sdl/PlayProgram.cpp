@@ -268,15 +268,7 @@ StoryboardReport writeStoryboard(Application& app, const RunnerOptions& options,
 
 int runPlay(const std::vector<std::string>& args, Application& app, std::ostream& out, std::ostream& err) {
     RunnerOptions options;
-    std::string error;
-    if (!parseRunnerArguments(args, options, error)) {
-        err << AppIdentity::name() << ": " << error << "\n" << runnerUsage(AppIdentity::name());
-        return 2;
-    }
-    if (options.help) {
-        out << runnerUsage(AppIdentity::name());
-        return 0;
-    }
+    if (int status = parseProgramArguments(args, options, out, err); status >= 0) return status;
 
     if (!options.headless && haveDisplay()) {
         int status = runWindow(options, app, out, err);
