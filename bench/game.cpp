@@ -9,8 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/GameApplication.h"
 #include "app/ScreenRegistry.h"
+#include "toolkit/Animations.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/backend/headless/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
@@ -77,6 +80,34 @@ void BM_CreateScreen(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_CreateScreen, MainMenu, "MainMenu")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CreateScreen, Selection, "GamePlaySceneSelection")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CreateScreen, CookiesTaste, "GamePlayScenceCookiesTaste")->Unit(benchmark::kMillisecond);
+
+// Resident memory now, in MiB (from /proc; 0 where there is none).
+double residentMiB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The memory budget: no growth across 100 scene switches (menu, map, chapter 1, ...).
+void BM_HundredSceneSwitches(benchmark::State& state) {
+    const char* order[] = {"MainMenu", "GamePlaySceneSelection", "GamePlayScenceCookiesTaste"};
+    for (auto _ : state) {
+        GameApplication app;
+        auto runner = launchGame(app);
+        runner->advance(8.0);
+        double before = 0;
+        for (int i = 0; i < 100; ++i) {
+            Animations::runScene(screens::createScene(order[i % 3]));
+            runner->advance(1.0);
+            if (i == 9) before = residentMiB();  // after every screen has been seen a few times
+        }
+        double after = residentMiB();
+        state.counters["rss_MiB"] = after;
+        state.counters["growth_MiB_after_10"] = after - before;
+    }
+}
+BENCHMARK(BM_HundredSceneSwitches)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
