@@ -194,6 +194,10 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
         leaveTo(screens::createScene(in.nextClass));
         return true;
     }
+    if (in.sparkleBeforeOwnTests) {
+        restartSparkleAt(point);
+        return sceneTouchBegan(point) != TouchResult::TakenPass;
+    }
     switch (sceneTouchBegan(point)) {
         case TouchResult::TakenClaim: return true;
         case TouchResult::TakenPass: return false;

@@ -31,6 +31,7 @@ struct StorySceneInfo {
     bool entryVoiceLast;              // played at the end of the entering step
     int eyeLenses;
     bool sparkleFollowsFinger;
+    bool sparkleBeforeOwnTests;       // restarted before the scene's own tests, whatever they take
     unsigned nextExtras;
     StoryEnding ending;
     const char* cardFile;             // "book-3/..." (Card ending only)

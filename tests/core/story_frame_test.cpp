@@ -143,8 +143,10 @@ TEST_F(StoryFrameTest, SparkleRestartsWhereNothingIsTakenAndStopsOnLift) {
     struct Case {
         const char* row;
         bool follows;
+        bool alsoOnTaken;  // restarted before the scene's own tests look at the touch
     };
-    for (Case c : {Case{"GamePlayScenceCookiesTaste", false}, Case{"GamePlayScenceCookiesMaking", true}}) {
+    for (Case c : {Case{"GamePlayScenceCookiesTaste", false, false}, Case{"GamePlayScenceCookiesMaking", true, true},
+                   Case{"GamePlaySceneShopDecoration", true, false}}) {
         SCOPED_TRACE(c.row);
         open(c.row);
         run().touchDown(Vec2{500, 300});
@@ -156,11 +158,17 @@ TEST_F(StoryFrameTest, SparkleRestartsWhereNothingIsTakenAndStopsOnLift) {
         run().touchUp(Vec2{520, 310});
         EXPECT_FALSE(probe->touchSparkle->isActive());
         EXPECT_EQ(probe->ends, 1);
-        // A touch the scene takes does not restart the sparkle.
+        // A touch the scene takes restarts the sparkle only where it comes first.
         probe->takeTouches = true;
         run().touchDown(Vec2{700, 200});
-        EXPECT_EQ(probe->touchSparkle->getPosition(), c.follows ? (Vec2{520, 310}) : (Vec2{500, 300}));
-        EXPECT_FALSE(probe->touchSparkle->isActive());
+        if (c.alsoOnTaken) {
+            EXPECT_EQ(probe->touchSparkle->getPosition(), (Vec2{700, 200}));
+            EXPECT_TRUE(probe->touchSparkle->isActive());
+        } else {
+            EXPECT_EQ(probe->touchSparkle->getPosition(), c.follows ? (Vec2{520, 310}) : (Vec2{500, 300}));
+            EXPECT_FALSE(probe->touchSparkle->isActive());
+        }
+        EXPECT_EQ(probe->taken, 1);
         run().touchUp(Vec2{700, 200});
     }
 }
