@@ -166,7 +166,9 @@ def pouring_item(i):
                7: ("cookiesMaking/pour/vanilla.png", 1)}
     kids = [sprite("body", item_picture(i), (0, 0), scale=1.5)]
     if i in streams:
-        kids.append(sprite("stream", streams[i][0], (-60, -10), anchor=[0.5, 1.0], visible=False))
+        # at the top of the body: tipped over the bowl, the top faces its middle
+        kids.append(sprite("stream", streams[i][0], (0, 1.5 * ITEM_SIZE[1] / 2), anchor=[0.5, 1.0],
+                           scale=[1, 0.4], visible=False))
     return node(f"item{i}Mixing", POUR_RETURN[i], visible=False, children=kids, note=ITEMS[i])
 
 
@@ -175,19 +177,20 @@ POUR_ANIMS = {0: "item0MixingAnim", 1: "item1MixingAnim", 4: "item4MixingAnim",
 
 
 def pouring_timeline(i):
-    """Tips to the left over the bowl, pours, comes back upright before the game takes it
-    home (each fits inside its pour delay)."""
+    """Tips to the left over the bowl (its top toward the bowl's middle), pours a short
+    stream into the mixture, comes back upright before the game takes it home (each fits
+    inside its pour delay)."""
     if i not in POUR_ANIMS:
         return None
     end = int(POUR_DELAYS[i] * FPS) - 3
-    tilt = -80
+    tilt = -100
     tracks = [
         track("", "rotation", key(0, 0, "out"), key(8, tilt), key(end - 8, tilt, "inout"), key(end, 0)),
         # the stream hangs down whatever the tilt
         track("stream", "rotation", key(0, 0, "out"), key(8, -tilt), key(end - 8, -tilt, "inout"), key(end, 0)),
         track("stream", "visible", key(0, False), key(8, True), key(end - 8, False)),
-        track("stream", "scale", key(0, 1), key(8, [1, 0.6]), key(14, [1, 1.2]), key(20, [1, 0.8]),
-              key(26, [1, 1.2]), key(end - 8, 1)),
+        track("stream", "scale", key(0, [1, 0.4]), key(8, [1, 0.25]), key(14, [1, 0.45]), key(20, [1, 0.32]),
+              key(26, [1, 0.45]), key(end - 8, [1, 0.4])),
     ]
     return dict(length=end + 1, animations=[anim(POUR_ANIMS[i], 0, end)], tracks=tracks)
 
