@@ -2,6 +2,8 @@
 #include "app/ScreenRegistry.h"
 #include "screens/GamePlaySceneSelection.h"
 #include "screens/MainMenu.h"
+#include "story/GamePlayScenceConstruction.h"
+#include "story/GamePlayScenceCookiesMaking.h"
 #include "story/GamePlayScenceCookiesTaste.h"
 
 namespace screens {
@@ -10,6 +12,8 @@ void registerGameScreens() {
     registerScreen("MainMenu", [] { return MainMenu::createScene(); });
     registerScreen("GamePlaySceneSelection", [] { return GamePlaySceneSelection::createScene(); });
     registerScreen("GamePlayScenceCookiesTaste", [] { return GamePlayScenceCookiesTaste::createScene(); });
+    registerScreen("GamePlayScenceCookiesMaking", [] { return GamePlayScenceCookiesMaking::createScene(); });
+    registerScreen("GamePlayScenceConstruction", [] { return GamePlayScenceConstruction::createScene(); });
 }
 
 }  // namespace screens
