@@ -19,7 +19,7 @@ is back at the origin before the trowel can be touched again).
 
 Where each target is when it may be touched (its box contains the game's arrow point and
 lies just below it, where the arrow's tip points):
-    pen          point at (330, 250), 40 x 130 upward     arrow parked (not used)
+    pen          point at (410, 250), 40 x 100 upward     arrow parked (not used)
     trowel       (851.79, 118), 80 x 110                  arrow (851.79, 151.66)
     tile k       (250.11, 118), 84 x 84 (the ready spot)   arrow (250.11, 150.47)
     front wall   (589.25, 530), 300 x 200 at scale 0.6     arrow (589.25, 578.98)
@@ -66,7 +66,7 @@ LEFT_WAIT = (138.61, 400.0)
 LEFT_PLACED = (316.0, 268.0)
 
 PAPER_AT = (470.0, 330.0)
-PEN_REST = (330.0, 250.0)           # the pencil's point at the start of the line
+PEN_REST = (410.0, 250.0)           # the pencil's point on the line, right of "sign here:"
 
 
 def p(x, y):
@@ -188,24 +188,25 @@ def signature(name="signature"):
     ink = [sprite(f"ink{i}", "construction/ink.png", pt, visible=False) for i, pt in enumerate(signature_path())]
     pen = sprite("pen", "construction/pencil.png", PEN_REST, anchor=[0.5, 0.0], opacity=0, children=[
         sprite("tip", "construction/pencilTip.png", (20, -13), rotation=180),
-        sprite("eraser", "construction/pencilEraser.png", (20, 139)),
+        sprite("eraser", "construction/pencilEraser.png", (20, 109)),
     ])
     return node(name, (0, 0), children=[
         node("paper", PAPER_AT, scale=0, children=[
             sprite("page", "construction/contract.png", (0, 0)),
             sprite("text", "construction/contractText.png", (0, 40)),
-            sprite("signHere", "construction/signHere.png", (-150, -60)),
+            sprite("signHere", "construction/signHere.png", (-150, -66)),
             sprite("line", "construction/signLine.png", (0, -104)),
             node("ink", (0, 0), children=ink),
         ]),
         pen,
+        sprite("sold", "construction/sold.png", (150, 270), scale=0, rotation=-12),
     ])
 
 
 def signature_timeline():
     """0..10 the contract opens and the pencil appears at the start of the line (the game
     holds frame 10 while the pencil pulses); 24..224 the pencil writes the signature;
-    240..290 the signed contract folds away. The pencil's scale is the game's."""
+    240..275 the signed contract folds away and a "SOLD" sticker lands on the sign. The pencil's scale is the game's."""
     path = signature_path()
     tip = lambda pt: p(PAPER_AT[0] + pt[0], PAPER_AT[1] + pt[1] - 4)  # noqa: E731
     step = (WRITE_TO - WRITE_FROM) / (len(path) - 1)
@@ -226,6 +227,8 @@ def signature_timeline():
         track("pen", "position", *pen_keys),
         track("pen", "rotation", key(0, 0), key(WRITE_FROM, 0, "inout"), key(WRITE_FROM + 10, 14),
               key(WRITE_TO, 14, "inout"), key(WRITE_TO + 10, 0)),
+        # the land is hers: a "SOLD" sticker lands on the for-sale sign
+        track("sold", "scale", key(0, 0), key(262, 0, "out"), key(274, 1.2, "inout"), key(280, 1.0)),
         *ink_tracks,
     ]
     return dict(length=301, animations=[anim("sign", 10, 300)], tracks=tracks)
