@@ -141,6 +141,15 @@ TEST_F(PackChapter3, EveryNodeAndAnimationTheGameAsksForIsThereAndEveryTrackFind
     }
 }
 
+TEST_F(PackChapter3, EverySoundAndPictureTheChapterNamesIsInThePack) {
+    for (const char* name :
+         {"popups2/land-buy/popup.mp3", "construction/speaking/sign-there.mp3", "construction/Pencil Sounds.mp3",
+          "construction/speaking/popups (2).mp3", "construction/mud-drop.mp3", "construction/put-on-place.mp3",
+          "expressions/girl-expression (5).mp3", "expressions/girl-expressions(2).mp3", "selection.mp3",
+          "construction/speaking/start.mp3", "arrow.png"})
+        EXPECT_TRUE(FileUtils::get().isFileExist(name)) << name;
+}
+
 // --- the story, step by step -------------------------------------------------------------------
 
 const Rect kHome{60 - 48, 580 - 48, 96, 96}, kNext{210 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 580 - 42, 84, 84};
