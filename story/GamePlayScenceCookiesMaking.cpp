@@ -33,23 +33,30 @@ Timeline* runTimeline(Node* node, const std::string& file) {
     return t;
 }
 
-std::string itemAnim(int i) { return "item" + std::to_string(i) + "Anim"; }
+
+BasketShop::Layout shopLayout() {
+    return {{{85.35f, 455.48f}, {55.04f, 356.72f}, {73.53f, 211.61f}, {280.81f, 240.28f},
+             {456.29f, 238.65f}, {610.7f, 212.03f}, {781.99f, 223.47f}, {721.96f, 385.97f}},
+            {{461.26f, 92.82f}, {504.53f, 84.37f}, {563.63f, 106.54f}, {523.52f, 110.76f},
+             {568.91f, 112.87f}, {509.8f, 95.98f}, {504.53f, 118.14f}, {505.58f, 100.2f}},
+            Rect{401.f, 49.61f, 235.64f, 132.29f},
+            "purchasingItems/items/item{i}Anim.csb",
+            "item{i}Anim"};
+}
 
 }  // namespace
+
+GamePlayScenceCookiesMaking::GamePlayScenceCookiesMaking()
+    : StoryScene("GamePlayScenceCookiesMaking"), shop(*this, shopLayout()) {
+    shop.setOnAllBought([this] { goToKitchen(); });
+}
 
 // --- set-up ------------------------------------------------------------------------------------
 
 void GamePlayScenceCookiesMaking::resetSceneState() {
-    isDragging = false;
-    itemReady.fill(false);
-    inBasket.fill(false);
     mixReady.fill(false);
     isPouring = false;
     mixtureReady = bowlReady = ovenOpenReady = trayReady = ovenReopenReady = bakedReady = customerReady = false;
-    itemHomes = {Vec2{85.35f, 455.48f}, {55.04f, 356.72f},  {73.53f, 211.61f},  {280.81f, 240.28f},
-                 {456.29f, 238.65f},    {610.7f, 212.03f},  {781.99f, 223.47f}, {721.96f, 385.97f}};
-    basketTargets = {Vec2{461.26f, 92.82f}, {504.53f, 84.37f}, {563.63f, 106.54f}, {523.52f, 110.76f},
-                     {568.91f, 112.87f},    {509.8f, 95.98f},  {504.53f, 118.14f}, {505.58f, 100.2f}};
     pourReturnPoints = {Vec2{212.77f, 390.9f}, {186.36f, 351.32f}, {280.41f, 278.06f}, {203.74f, 271.76f},
                         {518.19f, 223.79f},    {619.49f, 243.49f}, {720.48f, 267.31f}, {657.59f, 418.53f}};
     mixingHomes = {Vec2{231.23f, 467.11f}, {236.28f, 387.0f},  {282.76f, 277.29f}, {201.36f, 267.38f},
@@ -57,7 +64,6 @@ void GamePlayScenceCookiesMaking::resetSceneState() {
     pourPoints = {Vec2{364.53f, 239.98f}, {323.79f, 277.13f}, {358.4f, 312.63f},  {363.36f, 300.62f},
                   {447.46f, 276.07f},     {474.34f, 287.16f}, {489.22f, 311.6f},  {461.41f, 272.35f}};
     pourDelays = {2.16f, 1.66f, 2.f, 2.f, 1.6f, 2.f, 1.6f, 1.6f};
-    dropZone = Rect{401.f, 49.61f, 235.64f, 132.29f};
     mixtureRect = Rect{253.87f, 206.69f, 112.2f, 51.47f};
 
     // This scene loads its card and starts its idle remarks before the physics world.
@@ -73,15 +79,6 @@ void GamePlayScenceCookiesMaking::resetSceneState() {
 
 void GamePlayScenceCookiesMaking::buildSceneContent() {
     mainNode = keep(SceneFiles::loadNode(kShopScene));
-    for (int i = 0; i < kItems; ++i) {
-        std::string n = std::to_string(i);
-        shopItems[i] = mainNode->getChildByName("item" + n);
-        fallingItems[i] = mainNode->getChildByName("fallingItem" + n);
-    }
-    basketBack = mainNode->getChildByName("BasketBack");
-    basketFront = mainNode->getChildByName("BasketFront");
-    for (int i = 0; i < kItems; ++i)
-        basketItems[i] = basketBack ? basketBack->getChildByName("insBasket" + std::to_string(i)) : nullptr;
     girlNode = mainNode->getChildByName("girl");
     customerNode = mainNode->getChildByName("girlGivingMoney");
     Node* hand = childPath(customerNode, {"centreBone", "rightArmBone", "rightArmJointBone", "rightHandBone"});
@@ -109,8 +106,6 @@ void GamePlayScenceCookiesMaking::buildSceneContent() {
     flourPour = kitchenNode->getChildByName("flourPouring");
     milkPour = kitchenNode->getChildByName("milkPouring");
 
-    for (int i = 0; i < kItems; ++i)
-        shopItemTimelines[i] = runTimeline(shopItems[i], "purchasingItems/items/item" + std::to_string(i) + "Anim.csb");
     girlTimeline = runTimeline(girlNode, "skeleton/pelora/peloraAnim_1.csb");
     customerTimeline = runTimeline(customerNode, "skeleton/girl2/girl2Anim_0.csb");
     for (int n = 0; n < 4; ++n) {
@@ -131,18 +126,19 @@ void GamePlayScenceCookiesMaking::buildSceneContent() {
     addEyeLens(childPath(cookingGirlNode, {"centrBone", "faceBone", "lensBone", "lens"}));
     addEyeLens(childPath(customerNode, {"centreBone", "faceBone", "lensBone", "lenses"}));
 
-    basketBack->runAction(Sequence::create({DelayTime::create(0.3f), MoveTo::create(0.5f, {480.f, 61.68f})}));
-    basketFront->runAction(Sequence::create({DelayTime::create(0.3f), MoveTo::create(0.5f, {512.f, 104.67f})}));
+    arrowHint = Sprite::create("arrow.png");
+    shop.build(mainNode, arrowHint);
+    shop.basketBack()->runAction(Sequence::create({DelayTime::create(0.3f), MoveTo::create(0.5f, {480.f, 61.68f})}));
+    shop.basketFront()->runAction(Sequence::create({DelayTime::create(0.3f), MoveTo::create(0.5f, {512.f, 104.67f})}));
     girlNode->runAction(Sequence::create({
         DelayTime::create(0.3f),
         MoveTo::create(0.5f, {1100.f, 263.f}),
         CallFunc::create([this] { girlTimeline->play("smellingFlowers", false); }),
         DelayTime::create(3.33f),
         MoveTo::create(1.f, {1600.f, 263.f}),
-        CallFunc::create([this] { openShop(); }),
+        CallFunc::create([this] { shop.open(); }),
     }));
 
-    arrowHint = Sprite::create("arrow.png");
     arrowHint->setPosition(kArrowStart);
     addChild(arrowHint, 3);
     arrowHint->setVisible(false);
@@ -159,10 +155,9 @@ void GamePlayScenceCookiesMaking::hideArrow() { arrowHint->setVisible(false); }
 // --- touches --------------------------------------------------------------------------------------
 
 StoryScene::TouchResult GamePlayScenceCookiesMaking::sceneTouchBegan(Vec2 point) {
-    for (int i = 0; i < kItems; ++i) {
-        if (pickItem(i, point)) return TouchResult::TakenClaim;
+    if (shop.pick(point)) return TouchResult::TakenClaim;
+    for (int i = 0; i < kItems; ++i)
         if (mixReady[i] && !isPouring && hits(mixingItems[i], point)) pourIngredient(i);
-    }
     if (mixtureReady && mixtureRect.containsPoint(point)) mixture();
     else if (bowlReady && hits(bowlNode, point)) bowl();
     else if (ovenOpenReady && hits(ovenNode, point)) openOven();
@@ -173,87 +168,11 @@ StoryScene::TouchResult GamePlayScenceCookiesMaking::sceneTouchBegan(Vec2 point)
     return TouchResult::TakenClaim;
 }
 
-void GamePlayScenceCookiesMaking::sceneTouchMoved(Vec2 point) {
-    if (isDragging && itemReady[selectedItem]) dragItem(point);
-}
+void GamePlayScenceCookiesMaking::sceneTouchMoved(Vec2 point) { shop.move(point); }
 
-void GamePlayScenceCookiesMaking::sceneTouchEnded(Vec2) {
-    if (isDragging && itemReady[selectedItem]) returnItem();
-}
+void GamePlayScenceCookiesMaking::sceneTouchEnded(Vec2) { shop.release(); }
 
-// --- the shop ---------------------------------------------------------------------------------------
-
-void GamePlayScenceCookiesMaking::openShop() {
-    playShopIdles();
-    itemReady.fill(true);
-}
-
-void GamePlayScenceCookiesMaking::playShopIdles() {
-    for (int i = 0; i < kItems; ++i) shopItemTimelines[i]->play(itemAnim(i), true);
-}
-
-bool GamePlayScenceCookiesMaking::pickItem(int i, Vec2 point) {
-    if (!itemReady[i] || isDragging || !hits(shopItems[i], point)) return false;
-    playEffect(kPickSound, false);
-    shopItemTimelines[i]->gotoFrameAndPause(0);
-    shopItems[i]->setLocalZOrder(2);
-    isDragging = true;
-    selectedItem = i;
-    return true;
-}
-
-void GamePlayScenceCookiesMaking::dragItem(Vec2 point) {
-    Node* item = shopItems[selectedItem];
-    item->setPosition(point);
-    arrowHint->setVisible(true);
-    if (item->getBoundingBox().intersectsRect(dropZone)) dropItem();
-}
-
-void GamePlayScenceCookiesMaking::dropItem() {
-    const int i = selectedItem;
-    hideArrow();
-    itemReady[i] = false;
-    shopItems[i]->runAction(Sequence::create({
-        MoveTo::create(0.2f, {483.68f, 208.77f}),
-        CallFunc::create([this, i] {
-            shopItems[i]->setVisible(false);
-            fallingItems[i]->setVisible(true);
-            playEffect("cooking-cookies/put-items-in-basket.mp3", false);
-            MoveInWithElasticity(fallingItems[i], basketTargets[i].x, basketTargets[i].y, 0.5f);
-        }),
-        DelayTime::create(0.5f),
-        CallFunc::create([this, i] {
-            fallingItems[i]->setVisible(false);
-            basketItems[i]->setVisible(true);
-            inBasket[i] = true;
-        }),
-        DelayTime::create(0.2f),
-        CallFunc::create([this] { basketCheck(); }),
-    }));
-}
-
-void GamePlayScenceCookiesMaking::returnItem() {
-    const int i = selectedItem;
-    hideArrow();
-    itemReady[i] = false;
-    shopItems[i]->runAction(Sequence::create({
-        MoveTo::create(0.5f, itemHomes[i]),
-        CallFunc::create([this, i] {
-            itemReady[i] = true;
-            isDragging = false;
-            playShopIdles();
-        }),
-    }));
-}
-
-void GamePlayScenceCookiesMaking::basketCheck() {
-    if (std::any_of(itemReady.begin(), itemReady.end(), [](bool r) { return r; })) {
-        isDragging = false;
-        playShopIdles();
-        return;
-    }
-    goToKitchen();  // the shopping is over: isDragging stays set
-}
+// --- to the kitchen ---------------------------------------------------------------------------------
 
 void GamePlayScenceCookiesMaking::goToKitchen() {
     girlNode->runAction(Sequence::create({
@@ -263,8 +182,8 @@ void GamePlayScenceCookiesMaking::goToKitchen() {
         DelayTime::create(3.33f),
         CallFunc::create([this] {
             girlNode->runAction(MoveTo::create(1.f, {123.f, 263.f}));
-            basketBack->runAction(MoveTo::create(1.f, {-500.f, 61.68f}));
-            basketFront->runAction(Sequence::create({
+            shop.basketBack()->runAction(MoveTo::create(1.f, {-500.f, 61.68f}));
+            shop.basketFront()->runAction(Sequence::create({
                 MoveTo::create(1.f, {-467.f, 104.67f}),
                 DelayTime::create(0.5f),
                 CallFunc::create([this] { kitchenNode->runAction(ScaleTo::create(0.5f, 1.f)); }),

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "story/BasketShop.h"
 #include "story/StoryScene.h"
 
 class GamePlayScenceCookiesMaking : public StoryScene {
@@ -18,12 +19,12 @@ public:
         return createOf<GamePlayScenceCookiesMaking>(world);
     }
 
-    GamePlayScenceCookiesMaking() : StoryScene("GamePlayScenceCookiesMaking") {}
+    GamePlayScenceCookiesMaking();
 
     // For tests: where the story is.
-    bool isItemReady(int i) const { return itemReady[i]; }
-    bool isInBasket(int i) const { return inBasket[i]; }
-    bool isDraggingItem() const { return isDragging; }
+    bool isItemReady(int i) const { return shop.isReady(i); }
+    bool isInBasket(int i) const { return shop.isInBasket(i); }
+    bool isDraggingItem() const { return shop.isDragging(); }
     bool isIngredientReady(int i) const { return mixReady[i]; }
     bool isPouringIngredient() const { return isPouring; }
     bool isMixtureReady() const { return mixtureReady; }
@@ -33,7 +34,6 @@ public:
     bool isOvenReopenReady() const { return ovenReopenReady; }
     bool isBakedReady() const { return bakedReady; }
     bool isCustomerReady() const { return customerReady; }
-    const eng::Rect& getDropZone() const { return dropZone; }
     const eng::Rect& getMixtureRect() const { return mixtureRect; }
 
 protected:
@@ -44,14 +44,6 @@ protected:
     void sceneTouchEnded(eng::Vec2 point) override;
 
 private:
-    // The shop.
-    void openShop();
-    bool pickItem(int i, eng::Vec2 point);
-    void dragItem(eng::Vec2 point);
-    void dropItem();
-    void returnItem();
-    void basketCheck();
-    void playShopIdles();
     void goToKitchen();
     void openKitchen();
     // The kitchen.
@@ -70,23 +62,11 @@ private:
     void showArrowAt(eng::Vec2 p);
     void hideArrow();
 
-    // Shop.
-    std::array<eng::Node*, kItems> shopItems{};
-    eng::Node* basketBack = nullptr;
-    eng::Node* basketFront = nullptr;
-    std::array<eng::Node*, kItems> fallingItems{};
-    std::array<eng::Node*, kItems> basketItems{};
+    BasketShop shop;
     eng::Node* customerNode = nullptr;
     std::array<eng::Node*, 2> dollarNotes{};
     eng::Node* kitchenNode = nullptr;
     std::array<eng::Node*, 4> talkPopups{};
-    std::array<eng::Vec2, kItems> itemHomes{};
-    std::array<eng::Vec2, kItems> basketTargets{};
-    eng::Rect dropZone;
-    std::array<bool, kItems> itemReady{};
-    std::array<bool, kItems> inBasket{};
-    bool isDragging = false;
-    int selectedItem = 0;
 
     // Kitchen.
     std::array<eng::Node*, kItems> pouringItems{};
@@ -115,7 +95,6 @@ private:
          ovenReopenReady = false, bakedReady = false, customerReady = false;
 
     // Timelines, each run on its node at creation.
-    std::array<eng::Timeline*, kItems> shopItemTimelines{};
     eng::Timeline* customerTimeline = nullptr;
     std::array<eng::Timeline*, 4> talkTimelines{};
     std::array<eng::Timeline*, kItems> pouringTimelines{};
