@@ -126,9 +126,11 @@ def shop_backdrop():
 def shop_girl():
     g = cast.eye_geometry(cast.PELORA_SIZE)
     eyes = (1100 + GIRL_SCALE * GIRL_OFFSET[0], 263 + GIRL_SCALE * (GIRL_OFFSET[1] + g["eyes_y"]))
-    return cast.pelora("girl", GIRL_START, offset=GIRL_OFFSET, eye_world=eyes,
-                       note="the game moves her node to (1100, 263), (1600, 263) and (123, 263); "
-                            "her drawing is 300 left and 233 down of it")
+    n = cast.pelora("girl", GIRL_START, offset=GIRL_OFFSET, eye_world=eyes,
+                    note="the game moves her node to (1100, 263), (1600, 263) and (123, 263); "
+                         "her drawing is 300 left and 233 down of it")
+    n["scale"] = GIRL_SCALE
+    return n
 
 
 def basket_back():
