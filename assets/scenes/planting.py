@@ -115,7 +115,7 @@ def soil_nodes():
                 sprite(f"pellet{i}", "planting/pellet.png", (dx, 60), visible=False)
                 for i, dx in enumerate((-14, 0, 14))]),
             node(f"water{k}", (hx, hy), z=6, children=[
-                sprite(f"drop{i}", "planting/drop.png", (-14 + 10 * i, 60), visible=False)
+                sprite(f"drop{i}", "planting/drop.png", (-16 + 10 * i, 180), visible=False)
                 for i in range(3)]),
         ]
     return out
@@ -224,7 +224,7 @@ def tools_timeline():
     wet_keys = {k: [key(0, 0), key(SHOWER_BLINK[0], 0)] for k in range(3)}
     for k, (w0, w1) in enumerate(WATERING):
         hx, hy = HOLES[k]
-        above = p(hx - 66, hy + 96)
+        above = p(hx - 66, hy + 200)
         n = w1 - w0
         go = max(6, n // 4)
         sh_pos.hold(w0).at(w0, p(*SHOWER_REST), "inout").at(w0 + go, above).at(w1 - go, above, "inout").at(w1, p(*SHOWER_REST))
@@ -233,11 +233,11 @@ def tools_timeline():
         for i in range(3):
             path = f"water{k}/drop{i}"
             vis = [key(0, False)]
-            pos = [key(0, p(-14 + 10 * i, 60))]
+            pos = [key(0, p(-16 + 10 * i, 180))]
             f = pour0 + 2 * i
             while f + 8 <= pour1:
                 vis += [key(f, True)]
-                pos += [key(f, p(-14 + 10 * i, 60)), key(f + 7, p(-10 + 10 * i, 4))]
+                pos += [key(f, p(-16 + 10 * i, 180), "in"), key(f + 7, p(-10 + 10 * i, 6))]
                 f += 8
             vis.append(key(pour1, False))
             tracks.append(track(path, "visible", *vis))
@@ -264,8 +264,8 @@ def tools_timeline():
 def plant(k, position):
     return node(f"plant{k}", position, scale=0, children=[
         sprite("stem", "planting/stem.png", (0, 0), anchor=[0.5, 0.0]),
-        sprite("leafL", "planting/leaf.png", (-22, 40), rotation=-25),
-        sprite("leafR", "planting/leaf.png", (22, 60), rotation=25),
+        sprite("leafL", "planting/leaf.png", (-22, 50), rotation=-25),
+        sprite("leafR", "planting/leaf.png", (22, 70), rotation=25),
         sprite("bud", "planting/bud.png", (0, 104)),
         sprite("bloom", f"planting/bloom{k}.png", (0, 104), scale=0, children=[
             sprite("centre", "planting/bloomCentre.png", (30, 30))]),
@@ -290,9 +290,9 @@ def plants_timeline():
         s0, s1 = SPROUT[k]
         b0, b1 = BLOOM[k]
         mid = s0 + (s1 - s0) // 2
-        night = [key(160, 0.32, "step")] if s1 < 160 else []
-        tracks.append(track(f"plant{k}", "scale", key(0, 0), key(s0 + 4, 0, "out"), key(mid, 0.38),
-                            key(s1, 0.32, "step" if s1 == 160 else None), *night, key(165, 0.62), key(b0 + 4, 0.62, "inout"), key(b1 - 6, 1.04),
+        night = [key(160, 0.5, "step")] if s1 < 160 else []
+        tracks.append(track(f"plant{k}", "scale", key(0, 0), key(s0 + 4, 0, "out"), key(mid, 0.56),
+                            key(s1, 0.5, "step" if s1 == 160 else None), *night, key(165, 0.75), key(b0 + 4, 0.75, "inout"), key(b1 - 6, 1.04),
                             key(b1, 1.0)))
         tracks.append(track(f"plant{k}/bloom", "scale", key(0, 0), key(b1 - 16, 0, "out"), key(b1 - 4, 1.15),
                             key(b1, 1.0)))
