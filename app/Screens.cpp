@@ -5,6 +5,8 @@
 #include "story/GamePlayScenceConstruction.h"
 #include "story/GamePlayScenceCookiesMaking.h"
 #include "story/GamePlayScenceCookiesTaste.h"
+#include "story/GamePlayScenceItemPurchasing.h"
+#include "story/GamePlayScenePlanting.h"
 
 namespace screens {
 
@@ -14,6 +16,8 @@ void registerGameScreens() {
     registerScreen("GamePlayScenceCookiesTaste", [] { return GamePlayScenceCookiesTaste::createScene(); });
     registerScreen("GamePlayScenceCookiesMaking", [] { return GamePlayScenceCookiesMaking::createScene(); });
     registerScreen("GamePlayScenceConstruction", [] { return GamePlayScenceConstruction::createScene(); });
+    registerScreen("GamePlayScenceItemPurchasing", [] { return GamePlayScenceItemPurchasing::createScene(); });
+    registerScreen("GamePlayScenePlanting", [] { return GamePlayScenePlanting::createScene(); });
 }
 
 }  // namespace screens

@@ -22,7 +22,7 @@ const StorySceneInfo kTable[] = {
     {"GamePlayScenceConstruction", 3, "GamePlayScenceItemPurchasing", kNext, kHome, std::nullopt, {900, 580}, true,
      "construction/speaking/start.mp3", true, 1, true, false, kFx, StoryEnding::Direct, nullptr, nullptr, 0.f, false},
     {"GamePlayScenceItemPurchasing", 4, "GamePlayScenceFlowerTreatment", kNext, kHome, std::nullopt, kSoundLow, true,
-     "planting-scene/speaking/start.mp3", false, 1, true, false, kFx, StoryEnding::Own, nullptr, nullptr, 0.f, false},
+     "planting-scene/speaking/start.mp3", false, 1, true, true, kFx, StoryEnding::Own, nullptr, nullptr, 0.f, false},
     {"GamePlayScenePlanting", 4, "GamePlayScenceFlowerTreatment", kNext, kHome, std::nullopt, kSoundLow, false,
      "planting-scene/speaking/start.mp3", false, 1, true, false, kFx, StoryEnding::Card, "book-3/scene3.csb", "scene3",
      4.3f, true},
