@@ -2,6 +2,8 @@
 // strict assets, and the same bytes from the same inputs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,7 +39,9 @@ protected:
     }
 
     std::string script(const std::string& text) {
-        std::string path = ::testing::TempDir() + "/runner_script_" + std::to_string(++files_) + ".txt";
+        // Tests of this suite run side by side in separate processes: names must not meet.
+        std::string path = ::testing::TempDir() + "/runner_script_" + std::to_string(getpid()) + "_" +
+                           std::to_string(++files_) + ".txt";
         std::ofstream(path) << text;
         return path;
     }
