@@ -269,11 +269,13 @@ def plant(k, position):
         sprite("bud", "planting/bud.png", (0, 104)),
         sprite("bloom", f"planting/bloom{k}.png", (0, 104), scale=0, children=[
             sprite("centre", "planting/bloomCentre.png", (30, 30))]),
+        *dry_nodes(),
     ])
 
 
 def plants_root(name="growingPlants"):
-    return node(name, (0, 0), z=2, children=[plant(k, (hx, hy + 4)) for k, (hx, hy) in enumerate(HOLES)])
+    return node(name, (0, 0), z=2, children=[*[plant(k, (hx, hy + 4)) for k, (hx, hy) in enumerate(HOLES)],
+                                             *mist_nodes(), sprayer_node(), scissor_node()])
 
 
 # The plant frames the game plays: day 2 waters 0-40, 40-105, 105-160 (each plant sprouts in
@@ -281,7 +283,7 @@ def plants_root(name="growingPlants"):
 # 200-245, 245-325 (each grows tall and flowers, the last range ends with all three swaying).
 SPROUT = [(0, 40), (40, 105), (105, 160)]
 BLOOM = [(165, 200), (200, 245), (245, 325)]
-PLANTS_LENGTH = 330
+PLANTS_LENGTH = 330  # where chapter 4 leaves the plants; chapter 5 goes on to TREAT_LENGTH
 
 
 def plants_timeline():
@@ -301,7 +303,165 @@ def plants_timeline():
         tracks.append(track(f"plant{k}/bloom", "rotation", key(0, 0), key(b1 - 16, -40), key(b1, 0), *sway))
         tracks.append(track(f"plant{k}", "rotation", key(0, 0), key(300, 0, "inout"), key(312, -4, "inout"),
                             key(325, 0)))
-    return dict(length=PLANTS_LENGTH, animations=[], tracks=tracks)
+    more, anims = treatment_tracks({(t["node"], t["property"]): t for t in tracks})
+    return dict(length=TREAT_LENGTH, animations=anims, tracks=tracks + more)
+
+
+# --- chapter 5: the flowers are treated -------------------------------------------------------------
+# The plant timeline goes on where planting left it. The game plays 330-450 (the flowers grow
+# full; some old leaves and stems dry up), then the spray bottle comes in and blinks, sprays
+# each flower (550-610, 610-680, 680-800: a mist), and later the scissors come in, blink and cut
+# the dry leaf and stem off each plant (1000-1110, 1110-1165, 1165-1245). The bottle and the
+# scissors live in "growingPlants" (the game tests their boxes in its space, which is the
+# screen's): off the screen and hidden until they come in, at their places from then on except
+# inside their own work, and back there when each work range ends.
+
+BOTTLE_REST = (320.0, 62.0)
+BOTTLE_SIZE = (64, 104)
+BOTTLE_OFF = (320.0, -100.0)
+SCISSOR_REST = (62.0, 70.0)
+SCISSOR_SIZE = (96, 64)
+SCISSOR_OFF = (-110.0, 70.0)
+
+GROW_FULL = (330, 450)
+SPRAY_IN = (460, 477)          # the game waits 0.6 s before the blink
+SPRAY_BLINK = (480, 509)
+SPRAYING = [(550, 610), (610, 680), (680, 800)]
+SCISSOR_IN = (860, 877)
+SCISSOR_BLINK = (880, 909)
+CUTTING = [(1000, 1110), (1110, 1165), (1165, 1245)]
+CUT_BACK = 6                   # the scissors are home a little early: the next tap may come at +3.5 s
+FULL_SCALE = 1.15
+TREAT_LENGTH = 1246  # frames 0..1245
+
+
+def sprayer_node():
+    w, h = BOTTLE_SIZE
+    return node("sparyBottle", BOTTLE_OFF, size=list(BOTTLE_SIZE), anchor=[0.5, 0.5], visible=False, z=4, children=[
+        sprite("body", "flowersTreatment/sprayBody.png", (w / 2, 40)),
+        sprite("head", "flowersTreatment/sprayHead.png", (w / 2, 88)),
+        sprite("nozzle", "flowersTreatment/sprayNozzle.png", (w - 10, 94)),
+    ])
+
+
+def scissor_node():
+    w, h = SCISSOR_SIZE
+    return node("scissor1", SCISSOR_OFF, size=list(SCISSOR_SIZE), anchor=[0.5, 0.5], visible=False, z=4, children=[
+        sprite("handleA", "flowersTreatment/scissorHandle.png", (14, 40)),
+        sprite("handleB", "flowersTreatment/scissorHandle.png", (14, 18)),
+        sprite("bladeA", "flowersTreatment/scissorBlade.png", (30, 29), anchor=[0.0, 0.5]),
+        sprite("bladeB", "flowersTreatment/scissorBlade.png", (30, 29), anchor=[0.0, 0.5]),
+        sprite("word", "flowersTreatment/scissorWord.png", (56, 56)),
+    ])
+
+
+def bloom_top(k):
+    """Where plant k's bloom is once it has grown full (the screen's space)."""
+    hx, hy = HOLES[k]
+    return (hx, hy + 4 + 104 * FULL_SCALE)
+
+
+def mist_nodes():
+    out = []
+    for k in range(3):
+        bx, by = bloom_top(k)
+        out.append(node(f"mist{k}", (bx - 46, by + 14), z=3, children=[
+            sprite(f"puff{i}", "flowersTreatment/mist.png", (0, 0), opacity=0, scale=0.3) for i in range(4)]))
+    return out
+
+
+def dry_nodes():
+    """The dry leaf and stem on each plant (children of the plant, so they grow with it)."""
+    return [sprite("dryLeaf", "flowersTreatment/dryLeaf.png", (-20, 26), rotation=-55, visible=False, opacity=0),
+            sprite("dryStem", "flowersTreatment/dryStem.png", (12, 16), anchor=[0.5, 0.0], rotation=40,
+                   visible=False, opacity=0)]
+
+
+def treatment_tracks(tracks_by_name):
+    """Adds chapter 5's keys to the plant tracks (after every key planting has) and the tracks
+    of the bottle, the scissors, the mist and the dry leaves."""
+    def extend(path, prop, *keys):
+        t = tracks_by_name[(path, prop)]
+        assert all(k["frame"] <= GROW_FULL[0] for k in t["keys"]), (path, prop)
+        t["keys"] += list(keys)
+
+    g0, g1 = GROW_FULL
+    new = []
+    for k in range(3):
+        a = g0 + 10 + 20 * k
+        extend(f"plant{k}", "scale", key(g0, 1.0), key(a, 1.0, "inout"), key(a + 60, FULL_SCALE))
+        extend(f"plant{k}/bloom", "scale", key(g0, 1.0), key(a + 10, 1.0, "inout"), key(a + 60, 1.2))
+        # old growth dries up while the flowers grow full
+        for name, off in (("dryLeaf", 0), ("dryStem", 12)):
+            path = f"plant{k}/{name}"
+            c0, c1 = CUTTING[k]
+            n = c1 - c0
+            go = max(10, n // 5)
+            snip = c0 + go + 4 + (0 if name == "dryLeaf" else (n - 2 * go) // 2)
+            fall_from = [-20, 26] if name == "dryLeaf" else [12, 16]
+            new += [
+                track(path, "visible", key(0, False), key(a + off, True), key(snip + 14, False)),
+                track(path, "opacity", key(0, 0), key(a + off, 0), key(a + off + 40, 255), key(snip, 255),
+                      key(snip + 14, 0)),
+                track(path, "position", key(0, fall_from), key(snip, fall_from, "in"),
+                      key(snip + 14, [fall_from[0] - 6, fall_from[1] - 60])),
+                track(path, "rotation", key(0, -55 if name == "dryLeaf" else 40),
+                      key(snip, -55 if name == "dryLeaf" else 40), key(snip + 14, -120 if name == "dryLeaf" else 100)),
+            ]
+
+    # the spray bottle
+    b_pos, b_rot, b_scale, b_vis = Keys(p(*BOTTLE_OFF)), Keys(0), Keys(1.0), [key(0, False), key(SPRAY_IN[0], True)]
+    b_pos.hold(SPRAY_IN[0]).at(SPRAY_IN[0], p(*BOTTLE_OFF), "out").at(SPRAY_IN[1], p(*BOTTLE_REST))
+    b_pos.rest = p(*BOTTLE_REST)
+    b_scale.pulse(*SPRAY_BLINK, 1.15)
+    for k, (s0, s1) in enumerate(SPRAYING):
+        bx, by = bloom_top(k)
+        spot = p(bx - 86, by - 10)
+        go = 12
+        b_pos.hold(s0).at(s0, p(*BOTTLE_REST), "inout").at(s0 + go, spot).at(s1 - go, spot, "inout").at(s1, p(*BOTTLE_REST))
+        b_rot.hold(s0 + go).at(s0 + go, 0, "inout").at(s0 + go + 4, 15).at(s1 - go - 4, 15, "inout").at(s1 - go, 0)
+        # puffs of mist from the nozzle over the bloom, one after another
+        for i in range(4):
+            path = f"mist{k}/puff{i}"
+            op, pos, sc = [key(0, 0)], [key(0, [0, 0])], [key(0, 0.3)]
+            f = s0 + go + 4 + 3 * i
+            while f + 12 <= s1 - go:
+                op += [key(f, 0), key(f + 2, 220), key(f + 12, 0)]
+                pos += [key(f, [0, 0], "out"), key(f + 12, [40 + 6 * i, 6 - 4 * i])]
+                sc += [key(f, 0.3, "out"), key(f + 12, 1.3)]
+                f += 14
+            new += [track(path, "opacity", *op), track(path, "position", *pos), track(path, "scale", *sc)]
+
+    # the scissors
+    c_pos, c_scale, c_vis = Keys(p(*SCISSOR_OFF)), Keys(1.0), [key(0, False), key(SCISSOR_IN[0], True)]
+    c_pos.hold(SCISSOR_IN[0]).at(SCISSOR_IN[0], p(*SCISSOR_OFF), "out").at(SCISSOR_IN[1], p(*SCISSOR_REST))
+    c_pos.rest = p(*SCISSOR_REST)
+    c_scale.pulse(*SCISSOR_BLINK, 1.15)
+    blade_a, blade_b = Keys(0), Keys(0)
+    for k, (c0, c1) in enumerate(CUTTING):
+        hx, hy = HOLES[k]
+        # the blade tips reach the dry growth low on the stem
+        spot = p(hx - 58, hy + 4 + 24 * FULL_SCALE + 2)
+        n = c1 - c0
+        go = max(10, n // 5)
+        home = c1 - CUT_BACK
+        c_pos.hold(c0).at(c0, p(*SCISSOR_REST), "inout").at(c0 + go, spot).at(home - go, spot, "inout").at(home, p(*SCISSOR_REST))
+        f = c0 + go
+        while f + 8 <= home - go:
+            blade_a.at(f, 0, "out").at(f + 4, 14, "in").at(f + 8, 0)
+            blade_b.at(f, 0, "out").at(f + 4, -14, "in").at(f + 8, 0)
+            f += 8
+
+    new += [
+        track("sparyBottle", "visible", *b_vis), track("sparyBottle", "position", *b_pos.keys),
+        track("sparyBottle", "rotation", *b_rot.keys), track("sparyBottle", "scale", *b_scale.keys),
+        track("scissor1", "visible", *c_vis), track("scissor1", "position", *c_pos.keys),
+        track("scissor1", "scale", *c_scale.keys),
+        track("scissor1/bladeA", "rotation", *blade_a.keys), track("scissor1/bladeB", "rotation", *blade_b.keys),
+    ]
+    anims = [anim("sprayMovesIn", *SPRAY_IN), anim("sprayBlinks", *SPRAY_BLINK),
+             anim("scissorMovesIn2", *SCISSOR_IN), anim("scissorBlink2", *SCISSOR_BLINK)]
+    return new, anims
 
 
 # --- Pelora --------------------------------------------------------------------------------------
