@@ -208,6 +208,18 @@ TEST_F(PackTreatment, NightPassesIntoASunnyMorningBeforePeloraComesIn) {
     EXPECT_LE((405 - 205) / t->getFps(), 6.67f) << "Pelora comes in after 6.66 s";
 }
 
+TEST_F(PackTreatment, EverySoundTheSceneAsksForIsInThePack) {
+    for (const char* s : {"expressions/girl-expression (2).mp3", "expressions/girl-expression (1).mp3",
+                          "popups2/treatment-scene/popups (2).mp3", "popups2/treatment-scene/popups (1).mp3",
+                          "popups2/treatment-scene/popups (5).mp3", "popups2/treatment-scene/treat them.mp3",
+                          "flower-treatment/spray-bottle.mp3", "flower-treatment/water-sound.mp3",
+                          "flower-treatment/scissor-loop.mp3"}) {
+        std::vector<uint8_t> data;
+        EXPECT_TRUE(FileUtils::get().getDataFromFile(s, data)) << s;
+        EXPECT_GT(data.size(), 1000u) << s;
+    }
+}
+
 TEST_F(PackTreatment, TheBubbleOpensShowsTheToolsAndEndsOnTheSprayBottle) {
     Node* pop = at("treatFlowers");
     ASSERT_NE(pop, nullptr);
