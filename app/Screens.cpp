@@ -5,6 +5,7 @@
 #include "story/GamePlayScenceConstruction.h"
 #include "story/GamePlayScenceCookiesMaking.h"
 #include "story/GamePlayScenceCookiesTaste.h"
+#include "story/GamePlayScenceFlowerTreatment.h"
 #include "story/GamePlayScenceItemPurchasing.h"
 #include "story/GamePlayScenePlanting.h"
 
@@ -18,6 +19,7 @@ void registerGameScreens() {
     registerScreen("GamePlayScenceConstruction", [] { return GamePlayScenceConstruction::createScene(); });
     registerScreen("GamePlayScenceItemPurchasing", [] { return GamePlayScenceItemPurchasing::createScene(); });
     registerScreen("GamePlayScenePlanting", [] { return GamePlayScenePlanting::createScene(); });
+    registerScreen("GamePlayScenceFlowerTreatment", [] { return GamePlayScenceFlowerTreatment::createScene(); });
 }
 
 }  // namespace screens
