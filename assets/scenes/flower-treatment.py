@@ -101,6 +101,26 @@ DAWN = (300, 370)    # the sun comes up over the right hill
 MORNING = 405
 
 
+def bed_as_planted(frame=planting.SHOWER_BLINK[0]):
+    """The bed as the tools timeline draws it when the watering can first blinks: the game
+    stops that timeline at frame 0 (nothing dug yet) and plays it next from there, so the
+    main timeline puts the holes, mounds and food in place when the morning comes, and the
+    bed looks the same before and after."""
+    tools = {"trowel", "seedbag", "fertilizer", "shower"}
+    out = []
+    for t in planting.tools_timeline()["tracks"]:
+        if t["node"].split("/")[0] in tools:
+            continue
+        keys = sorted(t["keys"], key=lambda k: k["frame"])
+        before = [k for k in keys if k["frame"] <= frame] or keys[:1]
+        after = [k for k in keys if k["frame"] > frame]
+        value = before[-1]["value"]
+        # the bed holds still there: nothing changes until the watering
+        assert not after or after[0]["value"] == value or t["property"] == "visible", (t["node"], t["property"])
+        out.append(track(f"trowelWorking/{t['node']}", t["property"], key(0, value)))
+    return out
+
+
 def main_scene():
     patches = [sprite(f"patch{i}", "planting/flowerPatch.png", xy) for i, xy in
                enumerate([(40, 250), (300, 262), (900, 252), (840, 40), (700, 30), (420, 40)])]
@@ -143,6 +163,7 @@ def main_scene():
         track("cloud1", "opacity", key(0, 255), key(n0, 255), key(n1, 80), key(d0, 80), key(d1, 255)),
         track("cloud0", "position", key(0, [380, 540]), key(d0, [380, 540], "inout"), key(MORNING, [330, 545])),
     ]
+    tracks += bed_as_planted()
     for i in range(len(planting.STARS)):
         t = n0 + 10 + 3 * i
         tracks.append(track(f"stars/star{i}", "opacity", key(0, 0), key(t, 0), key(t + 8, 255),

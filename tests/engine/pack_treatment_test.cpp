@@ -241,6 +241,53 @@ TEST_F(PackTreatment, TheBubbleOpensShowsTheToolsAndEndsOnTheSprayBottle) {
     EXPECT_EQ(walk(pop, "bubble/tap")->getOpacity(), 255);
 }
 
+// The game stops the tools timeline at frame 0 (the bed not yet dug) and next plays it from
+// the watering can's blink: the morning must already show the bed as planted, or the holes,
+// mounds and plant food would pop up when the can first blinks.
+TEST_F(PackTreatment, TheMorningShowsTheBedAsTheWateringCanFindsIt) {
+    Node* tools = at("trowelWorking");
+    ASSERT_NE(tools, nullptr);
+    Timeline* mt = attach(main_, kScene);
+    Timeline* tt = attach(tools, kToolsFile);
+    mt->gotoFrameAndPause(205);
+    tt->gotoFrameAndPause(0);
+    mt->gotoFrameAndPlay(205, 405, false);
+    mt->gotoFrameAndPause(405);
+    struct Look {
+        Node* n;
+        float scale;
+        int opacity;
+        bool visible;
+        Vec2 at;
+    };
+    std::vector<Look> morning;
+    std::vector<Node*> stack;
+    for (Node* c : tools->getChildren())
+        if (c->getName() != "trowel" && c->getName() != "seedbag" && c->getName() != "fertilizer" &&
+            c->getName() != "shower")
+            stack.push_back(c);
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        morning.push_back({n, n->getScaleX(), n->getOpacity(), n->isVisible(), n->getPosition()});
+        for (Node* c : n->getChildren()) stack.push_back(c);
+    }
+    ASSERT_GE(morning.size(), 12u);
+    int mounds = 0;
+    for (const Look& l : morning) mounds += l.n->getName().rfind("mound", 0) == 0 && l.scale >= 0.9f;
+    EXPECT_EQ(mounds, 3) << "the morning bed has no mounds";
+    tt->gotoFrameAndPause(tt->getAnimationInfo("showerBlinks").startIndex);
+    for (const Look& l : morning) {
+        SCOPED_TRACE(l.n->getName());
+        EXPECT_NEAR(l.n->getScaleX(), l.scale, 1e-3f);
+        EXPECT_EQ(l.n->getOpacity(), l.opacity);
+        EXPECT_EQ(l.n->isVisible(), l.visible);
+        EXPECT_NEAR(l.n->getPosition().x, l.at.x, 1e-3f);
+        EXPECT_NEAR(l.n->getPosition().y, l.at.y, 1e-3f);
+    }
+    expectNoRecords("");
+}
+
 // --- the three tools -----------------------------------------------------------------------------------
 
 enum Tool { kBottle, kShower, kScissors };
