@@ -19,6 +19,10 @@ of "trowelWorking" too, so that the same timeline draws them.
 
 The plants ("growingPlants", at the origin, with its own timeline) stand in the three holes
 and are drawn under "trowelWorking", so each stem comes up out of its mound.
+Chapter 5 ("planting/planting_0.csb", scenes/flower-treatment.py) reuses both rigs and goes
+on with the plant timeline after frame 330: "growingPlants" also holds the spray bottle and
+the scissors (tapped at (320, 62) and (62, 70)), the mist and the dry leaves, all hidden or
+off the screen in chapter 4's frames.
 
 Pelora: the game moves her node to (1100, 327.41) and off to (1600, 327.41). Her drawing is
 scaled 0.55 and offset so that she stands on the grass right of the bed, feet at (875, 105).
