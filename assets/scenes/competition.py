@@ -112,14 +112,15 @@ def girl2():
 
 # --- the speech bubbles ----------------------------------------------------------------------
 
-def bubble(name, text):
+def bubble(name, *lines):
     dots = [sprite(f"dot{i}", "competition/bubbleDot.png", d, scale=0)
             for i, d in enumerate([(-90, -80), (-110, -100), (-126, -116)])]
     return node(name, (440, 410), children=[
         node("tail", (0, 0), children=dots),
         node("bubble", (0, 0), scale=0, children=[
             sprite("cloud", "competition/bubble.png", (0, 0)),
-            sprite("text", text, (0, 0)),
+            *[sprite(f"text{i}" if i else "text", line, (0, (len(lines) - 1) * 20 - 40 * i))
+              for i, line in enumerate(lines)],
         ]),
     ])
 
@@ -276,7 +277,7 @@ def main_scene():
         pelora(),
         girl2(),
         bubble("popup1", "competition/takePartText.png"),
-        bubble("popup2", "competition/winnerText.png"),
+        bubble("popup2", "competition/winnerText.png", "competition/winnerText2.png"),
         panel1(),
         panel2(),
         news_paper(),
@@ -289,7 +290,7 @@ SCENES = {
     "judgeOpenion/competition.csb": main_scene(),
     "judgeOpenion/1/iWillTakePart.csb": scene(bubble("popup1", "competition/takePartText.png"), fps=FPS,
                                               **bubble_timeline("iWillTakePart", 140, 156)),
-    "judgeOpenion/2/winnerPelora.csb": scene(bubble("popup2", "competition/winnerText.png"), fps=FPS,
+    "judgeOpenion/2/winnerPelora.csb": scene(bubble("popup2", "competition/winnerText.png", "competition/winnerText2.png"), fps=FPS,
                                              **bubble_timeline("winnerPelora", 190, 206)),
     "skeleton/pelora/peloraAnim_2.csb": cast.skeleton_scene(cast.pelora("girl"), **cast.pelora_timeline()),
     "skeleton/girl2/girl2Anim_1.csb": cast.skeleton_scene(cast.girl2("girl2"), **cast.girl2_timeline()),
