@@ -118,6 +118,24 @@ void BasketShop::slideHome() {
     }));
 }
 
+void BasketShop::carryAway(Node* girl, Timeline* girlTimeline, std::function<void()> then) {
+    girl->runAction(Sequence::create({
+        DelayTime::create(0.3f),
+        MoveTo::create(0.5f, {1100.f, 263.f}),
+        CallFunc::create([girlTimeline] { girlTimeline->play("smellingFlowers", false); }),
+        DelayTime::create(3.33f),
+        CallFunc::create([this, girl, then] {
+            girl->runAction(MoveTo::create(1.f, {123.f, 263.f}));
+            basketBack_->runAction(MoveTo::create(1.f, {-500.f, 61.68f}));
+            basketFront_->runAction(Sequence::create({
+                MoveTo::create(1.f, {-467.f, 104.67f}),
+                DelayTime::create(0.5f),
+                CallFunc::create(then),
+            }));
+        }),
+    }));
+}
+
 void BasketShop::afterDrop() {
     if (std::any_of(ready_.begin(), ready_.end(), [](bool r) { return r; })) {
         dragging_ = false;

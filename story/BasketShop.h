@@ -36,6 +36,10 @@ public:
     // Called after the last good lies in the basket; the shop stays closed.
     void setOnAllBought(std::function<void()> fn) { onAllBought_ = std::move(fn); }
 
+    // When all is bought: Pelora comes back, smells the flowers and walks off to the left
+    // with the basket; `then` runs half a second after the basket has left.
+    void carryAway(eng::Node* girl, eng::Timeline* girlTimeline, std::function<void()> then);
+
     // Touch handling; pick answers whether it took the touch.
     bool pick(eng::Vec2 point);
     void move(eng::Vec2 point);

@@ -13,17 +13,7 @@ namespace {
 
 const char* kTap = "selection.mp3";
 
-Timeline* runTimeline(Node* node, const char* file) {
-    Timeline* t = SceneFiles::loadTimeline(file);
-    if (node) node->runAction(t);
-    return t;
-}
 
-Node* childPath(Node* from, std::initializer_list<const char*> names) {
-    Node* n = from;
-    for (const char* name : names) n = n ? n->getChildByName(name) : nullptr;
-    return n;
-}
 
 }  // namespace
 
@@ -59,11 +49,9 @@ void GamePlayScenceCompetition::buildSceneContent() {
     girl3Node->runAction(Sequence::create(
         {DelayTime::create(1.5f), CallFunc::create([this] { girl3Timeline->play("playingWithHair", true); })}));
 
-    lensNode = childPath(girlNode, {"centrBone", "faceBone", "lensBone", "lens"});
-    if (lensNode) lensRest = lensNode->getPosition();
-    addEyeLens(lensNode);
-    addEyeLens(childPath(girl2Node, {"centreBone", "faceBone", "lensBone", "lenses"}));
-    addEyeLens(childPath(girl3Node, {"centreBone", "faceBone", "lensBone", "lens"}));
+    findPeloraLens();
+    addEyeLens(childAt(girl2Node, {"centreBone", "faceBone", "lensBone", "lenses"}));
+    addEyeLens(childAt(girl3Node, {"centreBone", "faceBone", "lensBone", "lens"}));
 
     for (int i = 0; i < 2; ++i) {
         judgeNodes[i] = mainNode->getChildByName("j" + std::to_string(i + 1));

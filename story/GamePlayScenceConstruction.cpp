@@ -17,11 +17,6 @@ namespace {
 const char* kTap = "selection.mp3";
 constexpr Vec2 kToolArrow{851.79f, 151.66f};
 
-Timeline* runTimeline(Node* node, const char* file) {
-    Timeline* t = SceneFiles::loadTimeline(file);
-    if (node) node->runAction(t);
-    return t;
-}
 
 std::string tileAnim(int k, const char* what) { return "tile" + std::to_string(k) + what; }
 
@@ -72,11 +67,7 @@ void GamePlayScenceConstruction::buildSceneContent() {
     shopPopup = mainNode->getChildByName("popUp2");
     shopPopupTimeline = runTimeline(shopPopup, "construction/2/buildMyShop.csb");
 
-    Node* bone = girlNode;
-    for (const char* name : {"centrBone", "faceBone", "lensBone", "lens"}) bone = bone ? bone->getChildByName(name) : nullptr;
-    lensNode = bone;
-    if (lensNode) lensRest = lensNode->getPosition();
-    addEyeLens(lensNode);
+    findPeloraLens();
 
     girlNode->runAction(Sequence::create({
         DelayTime::create(0.5f),

@@ -20,18 +20,8 @@ const char* kDoorOpen = "cooking-cookies/Microwave door open.mp3";
 const char* kVoices = "popups2/making-cookies/";
 constexpr Vec2 kArrowStart{489.88f, 200.5f};
 
-Node* childPath(Node* from, std::initializer_list<const char*> names) {
-    Node* n = from;
-    for (const char* name : names) n = n ? n->getChildByName(name) : nullptr;
-    return n;
-}
 
 // Loads a timeline and runs it on the node (nothing when the node is missing).
-Timeline* runTimeline(Node* node, const std::string& file) {
-    Timeline* t = SceneFiles::loadTimeline(file);
-    if (node) node->runAction(t);
-    return t;
-}
 
 
 BasketShop::Layout shopLayout() {
@@ -81,7 +71,7 @@ void GamePlayScenceCookiesMaking::buildSceneContent() {
     mainNode = keep(SceneFiles::loadNode(kShopScene));
     girlNode = mainNode->getChildByName("girl");
     customerNode = mainNode->getChildByName("girlGivingMoney");
-    Node* hand = childPath(customerNode, {"centreBone", "rightArmBone", "rightArmJointBone", "rightHandBone"});
+    Node* hand = childAt(customerNode, {"centreBone", "rightArmBone", "rightArmJointBone", "rightHandBone"});
     dollarNotes = {hand ? hand->getChildByName("dollar1") : nullptr, hand ? hand->getChildByName("dollar2") : nullptr};
     kitchenNode = mainNode->getChildByName("cooKingBg");
     for (int n = 0; n < 4; ++n) talkPopups[n] = mainNode->getChildByName("popUp" + std::to_string(n));
@@ -120,11 +110,9 @@ void GamePlayScenceCookiesMaking::buildSceneContent() {
     ovenTimeline = runTimeline(ovenNode, "purchasingItems/cookieMaking/oven/ovenAnim.csb");
     if (talkPopups[0]) talkPopups[0]->setVisible(false);
 
-    lensNode = childPath(girlNode, {"centrBone", "faceBone", "lensBone", "lens"});
-    if (lensNode) lensRest = lensNode->getPosition();
-    addEyeLens(lensNode);
-    addEyeLens(childPath(cookingGirlNode, {"centrBone", "faceBone", "lensBone", "lens"}));
-    addEyeLens(childPath(customerNode, {"centreBone", "faceBone", "lensBone", "lenses"}));
+    findPeloraLens();
+    addEyeLens(childAt(cookingGirlNode, {"centrBone", "faceBone", "lensBone", "lens"}));
+    addEyeLens(childAt(customerNode, {"centreBone", "faceBone", "lensBone", "lenses"}));
 
     arrowHint = Sprite::create("arrow.png");
     shop.build(mainNode, arrowHint);
@@ -175,22 +163,10 @@ void GamePlayScenceCookiesMaking::sceneTouchEnded(Vec2) { shop.release(); }
 // --- to the kitchen ---------------------------------------------------------------------------------
 
 void GamePlayScenceCookiesMaking::goToKitchen() {
-    girlNode->runAction(Sequence::create({
-        DelayTime::create(0.3f),
-        MoveTo::create(0.5f, {1100.f, 263.f}),
-        CallFunc::create([this] { girlTimeline->play("smellingFlowers", false); }),
-        DelayTime::create(3.33f),
-        CallFunc::create([this] {
-            girlNode->runAction(MoveTo::create(1.f, {123.f, 263.f}));
-            shop.basketBack()->runAction(MoveTo::create(1.f, {-500.f, 61.68f}));
-            shop.basketFront()->runAction(Sequence::create({
-                MoveTo::create(1.f, {-467.f, 104.67f}),
-                DelayTime::create(0.5f),
-                CallFunc::create([this] { kitchenNode->runAction(ScaleTo::create(0.5f, 1.f)); }),
-                CallFunc::create([this] { openKitchen(); }),
-            }));
-        }),
-    }));
+    shop.carryAway(girlNode, girlTimeline, [this] {
+        kitchenNode->runAction(ScaleTo::create(0.5f, 1.f));
+        openKitchen();
+    });
 }
 
 void GamePlayScenceCookiesMaking::openKitchen() {

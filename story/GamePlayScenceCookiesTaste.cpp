@@ -68,13 +68,7 @@ void GamePlayScenceCookiesTaste::buildSceneContent() {
     wishPopupTwo = mainNode->getChildByName("popUp2");
     wishTimelineTwo = keep(SceneFiles::loadTimeline("cookieTaste/Popups/iWishPopUp_0.csb"));
 
-    Node* bone = girlNode;
-    for (const char* name : {"centrBone", "faceBone", "lensBone", "lens"}) bone = bone ? bone->getChildByName(name) : nullptr;
-    lensNode = bone;
-    if (lensNode) {
-        lensRest = lensNode->getPosition();
-        addEyeLens(lensNode);
-    }
+    findPeloraLens();
 }
 
 void GamePlayScenceCookiesTaste::addMainNode() {

@@ -17,11 +17,6 @@ const char* kWaterSound = "flower-treatment/water-sound.mp3";
 const char* kScissorSound = "flower-treatment/scissor-loop.mp3";
 const char* kVoices = "popups2/treatment-scene/";
 
-Timeline* runTimeline(Node* node, const char* file) {
-    Timeline* t = SceneFiles::loadTimeline(file);
-    if (node) node->runAction(t);
-    return t;
-}
 
 struct Range {
     int from, to;
@@ -57,11 +52,7 @@ void GamePlayScenceFlowerTreatment::buildSceneContent() {
 
     girlNode = mainNode->getChildByName("girl");
     girlTimeline = runTimeline(girlNode, "skeleton/pelora/peloraAnim_1.csb");
-    Node* bone = girlNode;
-    for (const char* name : {"centrBone", "faceBone", "lensBone", "lens"}) bone = bone ? bone->getChildByName(name) : nullptr;
-    lensNode = bone;
-    if (lensNode) lensRest = lensNode->getPosition();
-    addEyeLens(lensNode);
+    findPeloraLens();
 
     toolsNode = mainNode->getChildByName("trowelWorking");
     toolsTimeline = runTimeline(toolsNode, "planting/trowelAnim.csb");

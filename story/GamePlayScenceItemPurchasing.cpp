@@ -47,11 +47,7 @@ void GamePlayScenceItemPurchasing::buildSceneContent() {
     girlNode = mainNode->getChildByName("girl");
     girlTimeline = SceneFiles::loadTimeline("skeleton/pelora/peloraAnim_1.csb");
     girlNode->runAction(girlTimeline);
-    Node* bone = girlNode;
-    for (const char* name : {"centrBone", "faceBone", "lensBone", "lens"}) bone = bone ? bone->getChildByName(name) : nullptr;
-    lensNode = bone;
-    if (lensNode) lensRest = lensNode->getPosition();
-    addEyeLens(lensNode);
+    findPeloraLens();
 
     shop.basketBack()->runAction(Sequence::create({DelayTime::create(0.3f), MoveTo::create(0.5f, {480.f, 61.68f})}));
     shop.basketFront()->runAction(Sequence::create({DelayTime::create(0.3f), MoveTo::create(0.5f, {512.f, 104.67f})}));
@@ -81,22 +77,8 @@ void GamePlayScenceItemPurchasing::sceneTouchMoved(Vec2 point) { shop.move(point
 void GamePlayScenceItemPurchasing::sceneTouchEnded(Vec2) { shop.release(); }
 
 void GamePlayScenceItemPurchasing::finale() {
-    girlNode->runAction(Sequence::create({
-        DelayTime::create(0.3f),
-        MoveTo::create(0.5f, {1100.f, 263.f}),
-        CallFunc::create([this] { girlTimeline->play("smellingFlowers", false); }),
-        DelayTime::create(3.33f),
-        CallFunc::create([this] {
-            girlNode->runAction(MoveTo::create(1.f, {123.f, 263.f}));
-            shop.basketBack()->runAction(MoveTo::create(1.f, {-500.f, 61.68f}));
-            shop.basketFront()->runAction(Sequence::create({
-                MoveTo::create(1.f, {-467.f, 104.67f}),
-                DelayTime::create(0.5f),
-                CallFunc::create([] {
-                    Director::get().eventDispatcher().removeAllEventListeners();
-                    runWithInterScene(screens::createScene("GamePlayScenePlanting"));
-                }),
-            }));
-        }),
-    }));
+    shop.carryAway(girlNode, girlTimeline, [] {
+        Director::get().eventDispatcher().removeAllEventListeners();
+        runWithInterScene(screens::createScene("GamePlayScenePlanting"));
+    });
 }

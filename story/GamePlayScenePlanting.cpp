@@ -19,11 +19,6 @@ const char* kTutorialVoices = "popups2/planting-scene/";
 constexpr Vec2 kGirlHere{1100.f, 327.41f};
 constexpr Vec2 kGirlAway{1600.f, 327.41f};
 
-Timeline* runTimeline(Node* node, const char* file) {
-    Timeline* t = SceneFiles::loadTimeline(file);
-    if (node) node->runAction(t);
-    return t;
-}
 
 // One watering of the nine: the tool frames, the plant frames (none: -1), whether the
 // can is first stopped from bouncing, and how long the step takes before its close.
@@ -80,11 +75,7 @@ void GamePlayScenePlanting::buildSceneContent() {
     dayTwoCard = mainNode->getChildByName("after2Days");
     dayTwoTimeline = runTimeline(dayTwoCard, "planting/NewFolder/after2Days.csb");
 
-    Node* bone = girlNode;
-    for (const char* name : {"centrBone", "faceBone", "lensBone", "lens"}) bone = bone ? bone->getChildByName(name) : nullptr;
-    lensNode = bone;
-    if (lensNode) lensRest = lensNode->getPosition();
-    addEyeLens(lensNode);
+    findPeloraLens();
 
     girlNode->runAction(Sequence::create({
         MoveTo::create(0.5f, kGirlHere),

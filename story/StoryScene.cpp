@@ -17,6 +17,7 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/PhysicsWorld.h"
 #include "engine/scene/Sprite.h"
+#include "engine/timeline/SceneFiles.h"
 #include "engine/timeline/Timeline.h"
 #include "screens/LevelUp.h"
 
@@ -151,6 +152,24 @@ void StoryScene::onEnterTransitionDidFinish() {
 Vec2 StoryScene::touchPoint(Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
 
 bool StoryScene::hits(Node* node, Vec2 point) { return node && node->getBoundingBox().containsPoint(point); }
+
+Timeline* StoryScene::runTimeline(Node* node, const std::string& file) {
+    Timeline* t = SceneFiles::loadTimeline(file);
+    if (node) node->runAction(t);
+    return t;
+}
+
+Node* StoryScene::childAt(Node* from, std::initializer_list<const char*> names) {
+    Node* n = from;
+    for (const char* name : names) n = n ? n->getChildByName(name) : nullptr;
+    return n;
+}
+
+void StoryScene::findPeloraLens() {
+    lensNode = childAt(girlNode, {"centrBone", "faceBone", "lensBone", "lens"});
+    if (lensNode) lensRest = lensNode->getPosition();
+    addEyeLens(lensNode);
+}
 
 void StoryScene::addEyeLens(Node* lens) {
     if (lens) eyes_.push_back({lens, lens->getPosition()});

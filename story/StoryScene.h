@@ -7,7 +7,9 @@
 #pragma once
 
 #include <new>
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ads/loadAd.h"
@@ -112,6 +114,13 @@ protected:
     eng::Vec2 touchPoint(eng::Touch* touch) const;
     // A hit: the node's box in its parent's space holds the point.
     static bool hits(eng::Node* node, eng::Vec2 point);
+    // Loads a timeline and runs it on the node (a missing node runs nothing).
+    static eng::Timeline* runTimeline(eng::Node* node, const std::string& file);
+    // The node reached from `from` through children of these names, or null.
+    static eng::Node* childAt(eng::Node* from, std::initializer_list<const char*> names);
+    // Pelora's eye lens under her node ("centrBone" / "faceBone" / "lensBone" / "lens"):
+    // sets lensNode and lensRest and lets it follow the finger.
+    void findPeloraLens();
     void restartSparkleAt(eng::Vec2 point);
 
 private:

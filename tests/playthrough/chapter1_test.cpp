@@ -27,8 +27,7 @@ protected:
         advance(2.0);  // 1.5 s, then the 0.4 s fade
         ASSERT_EQ(sceneName(), "GamePlayScenceCookiesTaste");
         entered = timeOf("scene", "GamePlayScenceCookiesTaste");
-        for (Node* n : Director::get().getRunningScene()->getChildren())
-            if (auto* c = dynamic_cast<GamePlayScenceCookiesTaste*>(n)) chapter = c;
+        chapter = runningLayer<GamePlayScenceCookiesTaste>();
         ASSERT_NE(chapter, nullptr);
     }
     Vec2 plateCookieCentre(int i) { return HeadlessRunner::centreOf(find("plate/plate/cookie" + std::to_string(i))); }

@@ -20,20 +20,9 @@ class Chapter2Test : public GameHarness {
 protected:
     void enter() {
         startWith([] { return GamePlayScenceCookiesMaking::createScene(); });
-        for (Node* n : Director::get().getRunningScene()->getChildren())
-            if (auto* c = dynamic_cast<GamePlayScenceCookiesMaking*>(n)) chapter = c;
+        chapter = runningLayer<GamePlayScenceCookiesMaking>();
         ASSERT_NE(chapter, nullptr);
         entered = now();
-    }
-    Vec2 centre(const std::string& path) {
-        Node* n = find(path);
-        EXPECT_NE(n, nullptr) << path;
-        return n ? HeadlessRunner::centreOf(n) : Vec2{};
-    }
-    void waitFor(const std::function<bool()>& ready, double limit, const char* what) {
-        double until = now() + limit;
-        while (!ready() && now() < until) advance(1.0 / 30);
-        ASSERT_TRUE(ready()) << what << " never came";
     }
     void shop(int i) { run().drag(centre("item" + std::to_string(i)), kBasket, 0.4); }
 

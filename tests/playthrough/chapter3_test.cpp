@@ -16,20 +16,9 @@ class Chapter3Test : public GameHarness {
 protected:
     void enter() {
         startWith([] { return GamePlayScenceConstruction::createScene(); });
-        for (Node* n : Director::get().getRunningScene()->getChildren())
-            if (auto* c = dynamic_cast<GamePlayScenceConstruction*>(n)) chapter = c;
+        chapter = runningLayer<GamePlayScenceConstruction>();
         ASSERT_NE(chapter, nullptr);
         entered = now();
-    }
-    Vec2 centre(const std::string& path) {
-        Node* n = find(path);
-        EXPECT_NE(n, nullptr) << path;
-        return n ? HeadlessRunner::centreOf(n) : Vec2{};
-    }
-    void waitFor(const std::function<bool()>& ready, double limit, const char* what) {
-        double until = now() + limit;
-        while (!ready() && now() < until) advance(1.0 / 30);
-        ASSERT_TRUE(ready()) << what << " never came";
     }
     GamePlayScenceConstruction* chapter = nullptr;
     double entered = 0;

@@ -18,28 +18,12 @@ constexpr Vec2 kBasket{518.82f, 115.75f};
 
 class Chapter4Test : public GameHarness {
 protected:
-    template <class T>
-    T* running() {
-        for (Node* n : Director::get().getRunningScene()->getChildren())
-            if (auto* c = dynamic_cast<T*>(n)) return c;
-        return nullptr;
-    }
-    Vec2 centre(const std::string& path) {
-        Node* n = find(path);
-        EXPECT_NE(n, nullptr) << path;
-        return n ? HeadlessRunner::centreOf(n) : Vec2{};
-    }
-    void waitFor(const std::function<bool()>& ready, double limit, const char* what) {
-        double until = now() + limit;
-        while (!ready() && now() < until) advance(1.0 / 30);
-        ASSERT_TRUE(ready()) << what << " never came";
-    }
     void tapTool(const char* name) { run().tap(centre(std::string("trowelWorking/") + name)); }
 };
 
 TEST_F(Chapter4Test, TheSeedShopLeadsToTheGardenWhereThePlantsGrowToTheLevelUpPopup) {
     startWith([] { return GamePlayScenceItemPurchasing::createScene(); });
-    auto* shop = running<GamePlayScenceItemPurchasing>();
+    auto* shop = runningLayer<GamePlayScenceItemPurchasing>();
     ASSERT_NE(shop, nullptr);
     advance(2.0);
     run().tap(centre("item0"));  // before the shop opens: nothing
@@ -63,7 +47,7 @@ TEST_F(Chapter4Test, TheSeedShopLeadsToTheGardenWhereThePlantsGrowToTheLevelUpPo
     EXPECT_GE(switched - dropBegan, 6.53 + 0.4 - 1e-3);
     EXPECT_LE(switched - dropBegan, 6.53 + 0.4 + 4.0 / 30 + 1e-3);
 
-    auto* garden = running<GamePlayScenePlanting>();
+    auto* garden = runningLayer<GamePlayScenePlanting>();
     ASSERT_NE(garden, nullptr);
     advance(3.0);
     tapTool("trowel");  // during the introduction: only the eyes and the sparkle

@@ -12,23 +12,11 @@ using namespace eng;
 
 class Chapter5Test : public GameHarness {
 protected:
-    Vec2 centre(const std::string& path) {
-        Node* n = find(path);
-        EXPECT_NE(n, nullptr) << path;
-        return n ? HeadlessRunner::centreOf(n) : Vec2{};
-    }
-    void waitFor(const std::function<bool()>& ready, double limit, const char* what) {
-        double until = now() + limit;
-        while (!ready() && now() < until) advance(1.0 / 30);
-        ASSERT_TRUE(ready()) << what << " never came";
-    }
 };
 
 TEST_F(Chapter5Test, AChildSpraysWatersAndTrimsTheFlowersAndReachesTheLevelUpPopup) {
     startWith([] { return GamePlayScenceFlowerTreatment::createScene(); });
-    GamePlayScenceFlowerTreatment* chapter = nullptr;
-    for (Node* n : Director::get().getRunningScene()->getChildren())
-        if (auto* c = dynamic_cast<GamePlayScenceFlowerTreatment*>(n)) chapter = c;
+    GamePlayScenceFlowerTreatment* chapter = runningLayer<GamePlayScenceFlowerTreatment>();
     ASSERT_NE(chapter, nullptr);
     double entered = now();
     EXPECT_FALSE(find("trowelWorking/trowel")->isVisible());

@@ -12,29 +12,17 @@ using namespace eng;
 
 class Chapter9Test : public GameHarness {
 protected:
-    Vec2 centre(const std::string& path) {
-        Node* n = find(path);
-        EXPECT_NE(n, nullptr) << path;
-        return n ? HeadlessRunner::centreOf(n) : Vec2{};
-    }
     // The petal's box is in its panel's space, which is the screen's once the panel has grown.
     Vec2 petal(const char* panel, int i) {
         Node* n = find(std::string(panel) + "/pattle" + std::to_string(i));
         EXPECT_NE(n, nullptr);
         return n ? n->getBoundingBox().center() : Vec2{};
     }
-    void waitFor(const std::function<bool()>& ready, double limit, const char* what) {
-        double until = now() + limit;
-        while (!ready() && now() < until) advance(1.0 / 30);
-        ASSERT_TRUE(ready()) << what << " never came";
-    }
 };
 
 TEST_F(Chapter9Test, AChildBuildsTwoFlowersWinsTheContestAndReachesTheLevelUpPopup) {
     startWith([] { return GamePlayScenceCompetition::createScene(); });
-    GamePlayScenceCompetition* chapter = nullptr;
-    for (Node* n : Director::get().getRunningScene()->getChildren())
-        if (auto* c = dynamic_cast<GamePlayScenceCompetition*>(n)) chapter = c;
+    GamePlayScenceCompetition* chapter = runningLayer<GamePlayScenceCompetition>();
     ASSERT_NE(chapter, nullptr);
     EXPECT_EQ(count("sound", "play contest-scene/speaking/start.mp3 loop=0"), 1);
 

@@ -102,6 +102,18 @@ void GameHarness::tap(const std::string& path) {
     runner_->tap(path);
 }
 
+Vec2 GameHarness::centre(const std::string& path) {
+    Node* n = runner_->find(path);
+    EXPECT_NE(n, nullptr) << "no node at " << path << " in " << sceneName();
+    return n ? HeadlessRunner::centreOf(n) : Vec2{};
+}
+
+void GameHarness::waitFor(const std::function<bool()>& ready, double limit, const char* what) {
+    double until = now() + limit;
+    while (!ready() && now() < until) advance(1.0 / 30);
+    ASSERT_TRUE(ready()) << what << " never came (waited " << limit << " s)";
+}
+
 const std::vector<std::string>& GameHarness::logLines() const { return EventLog::shared().lines(); }
 
 namespace {

@@ -19,6 +19,9 @@ class Node;
 class Scene;
 }  // namespace eng
 
+#include "engine/director/Director.h"
+#include "engine/scene/Scene.h"
+
 class GameHarness : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -37,6 +40,14 @@ protected:
     // Taps the node at `path`; fails the test when there is none.
     void tap(const std::string& path);
     std::string sceneName() const { return runner_->activeSceneName(); }
+    // Centre, in world coordinates, of the node at `path` (fails the test when there is none).
+    eng::Vec2 centre(const std::string& path);
+    // Advances frame by frame until `ready` answers true, at most `limit` seconds; fails
+    // the test naming `what` when it never does.
+    void waitFor(const std::function<bool()>& ready, double limit, const char* what);
+    // The running scene's layer of type T, or null.
+    template <class T>
+    T* runningLayer() const;
 
     // Event-log lines of one kind ("scene", "sound", "bridge", "log", "music", "open"),
     // without their time stamps.
@@ -69,3 +80,12 @@ private:
     std::unique_ptr<eng::HeadlessRunner> runner_;
     size_t mark_ = 0;
 };
+
+template <class T>
+T* GameHarness::runningLayer() const {
+    eng::Scene* scene = eng::Director::get().getRunningScene();
+    if (!scene) return nullptr;
+    for (eng::Node* n : scene->getChildren())
+        if (auto* layer = dynamic_cast<T*>(n)) return layer;
+    return nullptr;
+}
