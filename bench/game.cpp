@@ -19,6 +19,7 @@
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/core/Ref.h"
 #include "engine/director/Director.h"
+#include "engine/scene/Scene.h"
 #include "engine/store/SettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +75,8 @@ void BM_CreateScreen(benchmark::State& state, const char* name) {
     for (auto _ : state) {
         Scene* scene = screens::createScene(name);
         benchmark::DoNotOptimize(scene);
+        // Never run: stop what its creation started, or the action manager keeps it.
+        scene->cleanup();
         AutoreleasePool::instance().drain();
     }
 }

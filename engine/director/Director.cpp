@@ -37,7 +37,7 @@ void Director::reset() {
         d->running_ = nullptr;
     }
     if (d->next_) {
-        d->next_->release();
+        d->discardUnrun(d->next_);
         d->next_ = nullptr;
     }
     d->dispatcher_->removeAllEventListeners();
@@ -46,6 +46,17 @@ void Director::reset() {
     AutoreleasePool::instance().drain();
     g_director = nullptr;
     delete d;
+}
+
+void Director::discardUnrun(Scene* scene) {
+    // A scene dropped before it ever ran still has the actions its creation started; the
+    // action manager keeps the targets of actions alive, so stop them or it never goes.
+    if (auto* t = dynamic_cast<TransitionScene*>(scene)) {
+        Scene* in = t->getInScene();
+        if (in && in != running_ && !t->begun_) in->cleanup();
+    }
+    if (scene != running_) scene->cleanup();
+    scene->release();
 }
 
 Director::Director() : scheduler_(std::make_unique<Scheduler>()), dispatcher_(std::make_unique<EventDispatcher>()) {}
@@ -63,7 +74,7 @@ void Director::runWithScene(Scene* scene) {
 void Director::replaceScene(Scene* scene) {
     if (!scene || scene == next_) return;
     scene->retain();
-    if (next_) next_->release();
+    if (next_) discardUnrun(next_);
     next_ = scene;
 }
 
@@ -88,7 +99,7 @@ void Director::setNextScene() {
         // A used transition, or one that would bring in the scene already running, is
         // meaningless; drop it.
         if (t->begun_ || !t->getInScene() || t->getInScene() == running_) {
-            t->release();
+            discardUnrun(t);
             return;
         }
         Scene* out = running_;

@@ -105,6 +105,7 @@ public:
 private:
     Director();
     void setNextScene();
+    void discardUnrun(Scene* scene);
     void finishTransition();
 
     Scene* running_ = nullptr;  // retained

@@ -3,6 +3,9 @@
 // ending, and the director's teardown.
 #include <gtest/gtest.h>
 
+#include "engine/action/Composite.h"
+#include "engine/action/IntervalActions.h"
+
 #include <string>
 #include <vector>
 
@@ -190,7 +193,7 @@ TEST_F(DirectorTest, RequestsDuringAFadeWaitAndOnlyTheNewestStarts) {
     frames(1);
     Scene* e = sceneWith("E", &journal);
     d.replaceScene(TransitionFade::create(0.8f, e));
-    EXPECT_EQ(take(), (Lines{"C gone"}));  // replaced while pending: released at once
+    EXPECT_EQ(take(), (Lines{"C cleanup", "C gone"}));  // replaced while pending: cleaned up and released at once
     EXPECT_TRUE(weakC.expired());
 
     frames(8);  // frame 13: the first fade ends and the newest request starts its own
@@ -268,7 +271,25 @@ TEST_F(DirectorTest, ResetDuringAFadeTearsDownBothScenes) {
     Lines got = take();
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (Lines{"A cleanup", "A exit", "A gone", "B cleanup", "B exit", "B exitStart", "B gone",
-                          "P gone"}));
+                          "P cleanup", "P gone"}));
+}
+
+TEST_F(DirectorTest, ADroppedSceneWhoseCreationStartedActionsIsFreedToo) {
+    // Screens start actions while they are built; the action manager keeps the targets of
+    // actions alive, so a scene dropped before it ran must have them stopped.
+    d.runWithScene(sceneWith("A", &journal));
+    for (bool asTransition : {false, true}) {
+        SCOPED_TRACE(asTransition);
+        Scene* dropped = sceneWith("D", &journal);
+        Node* layer = dropped->getChildren().front();
+        layer->runAction(RepeatForever::create(DelayTime::create(1.f)));
+        WeakRef<Node> weak(layer);
+        d.replaceScene(asTransition ? static_cast<Scene*>(TransitionFade::create(0.4f, dropped)) : dropped);
+        d.replaceScene(sceneWith("N", &journal));  // the newer request wins
+        frames(2);
+        EXPECT_TRUE(weak.expired());
+        frames(20);
+    }
 }
 
 TEST_F(DirectorTest, ViewConversionsAreInverses) {
