@@ -65,7 +65,7 @@ def pelora():
                     note="the game walks her node to (550, 300): her drawing then stands left of the basket")
     n["scale"] = SCALE
     bone = n["children"][0]
-    hand = cast._arm_end(cast.PELORA_SIZE, round(cast.PELORA_SIZE[1] * 0.35), 1)
+    hand = cast._arm_end(cast.PELORA_SIZE, round(cast.PELORA_SIZE[1] * 0.35), -1)  # her right hand, screen left: at (373, 140), where the game slides the floor basket
     bone["children"].append(node("rightArmBone", (0, 0), children=[
         node("rightArmJointBone", (0, 0), children=[
             node("rightHand", p(*hand), children=basket("basketBack", "basketFront", (0, 0),
