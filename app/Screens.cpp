@@ -2,6 +2,7 @@
 #include "app/ScreenRegistry.h"
 #include "screens/GamePlaySceneSelection.h"
 #include "screens/MainMenu.h"
+#include "story/GamePlayScenceCastleDecoration.h"
 #include "story/GamePlayScenceCompetition.h"
 #include "story/GamePlayScenceConstruction.h"
 #include "story/GamePlayScenceCookiesMaking.h"
@@ -21,6 +22,7 @@ void registerGameScreens() {
     registerScreen("GamePlayScenceItemPurchasing", [] { return GamePlayScenceItemPurchasing::createScene(); });
     registerScreen("GamePlayScenePlanting", [] { return GamePlayScenePlanting::createScene(); });
     registerScreen("GamePlayScenceFlowerTreatment", [] { return GamePlayScenceFlowerTreatment::createScene(); });
+    registerScreen("GamePlayScenceCastleDecoration", [] { return GamePlayScenceCastleDecoration::createScene(); });
     registerScreen("GamePlayScenceCompetition", [] { return GamePlayScenceCompetition::createScene(); });
 }
 
