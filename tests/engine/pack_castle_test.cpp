@@ -16,32 +16,15 @@
 #include "engine/scene/Node.h"
 #include "engine/timeline/SceneFiles.h"
 #include "engine/timeline/Timeline.h"
+#include "pack_test_support.h"
 
 using namespace eng;
+using namespace pack;
 
 namespace {
 
 const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "castleDecoration/castleDecoration.csb";
-
-std::string describe(const std::vector<MissingAssets::Entry>& e) {
-    std::ostringstream s;
-    for (const auto& x : e) s << " " << x.kind << ":" << x.name;
-    return s.str();
-}
-
-Node* walk(Node* from, const std::string& path) {
-    Node* n = from;
-    std::istringstream parts(path);
-    std::string part;
-    while (n && std::getline(parts, part, '/')) n = n->findChild(part);
-    return n;
-}
-
-Rect worldBox(Node* n) {
-    Affine toParent = n->getParent() ? n->getParent()->getNodeToWorldTransform() : Affine{};
-    return toParent.apply(n->getBoundingBox());
-}
 
 float overlapArea(const Rect& a, const Rect& b) {
     float w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
@@ -60,7 +43,6 @@ std::string str(const Rect& r) {
     return s.str();
 }
 
-const Rect kScreen{0, 0, 960, 640};
 const Rect kHome{60 - 48, 580 - 48, 96, 96}, kNext{210 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 580 - 42, 84, 84};
 const Vec2 kAppleArrow{843.7f, 593.6f};
 const Vec2 kBasketArrows[] = {{626.61f, 230.85f}, {621.f, 214.32f}};

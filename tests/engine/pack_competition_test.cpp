@@ -18,32 +18,15 @@
 #include "engine/scene/Node.h"
 #include "engine/timeline/SceneFiles.h"
 #include "engine/timeline/Timeline.h"
+#include "pack_test_support.h"
 
 using namespace eng;
+using namespace pack;
 
 namespace {
 
 const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "judgeOpenion/competition.csb";
-
-std::string describe(const std::vector<MissingAssets::Entry>& e) {
-    std::ostringstream s;
-    for (const auto& x : e) s << " " << x.kind << ":" << x.name;
-    return s.str();
-}
-
-Node* walk(Node* from, const std::string& path) {
-    Node* n = from;
-    std::istringstream parts(path);
-    std::string part;
-    while (n && std::getline(parts, part, '/')) n = n->findChild(part);
-    return n;
-}
-
-Rect worldBox(Node* n) {
-    Affine toParent = n->getParent() ? n->getParent()->getNodeToWorldTransform() : Affine{};
-    return toParent.apply(n->getBoundingBox());
-}
 
 float overlapArea(const Rect& a, const Rect& b) {
     float w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
@@ -56,7 +39,6 @@ bool inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
            inner.minY() >= outer.minY() - slack && inner.maxY() <= outer.maxY() + slack;
 }
 
-const Rect kScreen{0, 0, 960, 640};
 const Rect kHome{60 - 48, 580 - 48, 96, 96}, kNext{210 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 580 - 42, 84, 84};
 
 class PackCompetition : public ::testing::Test {

@@ -21,33 +21,16 @@
 #include "engine/scene/Widget.h"
 #include "engine/timeline/SceneFiles.h"
 #include "engine/timeline/Timeline.h"
+#include "pack_test_support.h"
 
 using namespace eng;
+using namespace pack;
 
 namespace {
 
 const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 
-std::string describe(const std::vector<MissingAssets::Entry>& e) {
-    std::ostringstream s;
-    for (const auto& x : e) s << " " << x.kind << ":" << x.name;
-    return s.str();
-}
-
 // "a/b/c" below `from`, each a direct child; null when a step is missing.
-Node* walk(Node* from, const std::string& path) {
-    Node* n = from;
-    std::istringstream parts(path);
-    std::string part;
-    while (n && std::getline(parts, part, '/')) n = n->findChild(part);
-    return n;
-}
-
-Rect worldBox(Node* n) {
-    Affine toParent = n->getParent() ? n->getParent()->getNodeToWorldTransform() : Affine{};
-    return toParent.apply(n->getBoundingBox());
-}
-
 float overlapArea(const Rect& a, const Rect& b) {
     float w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
     float h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());

@@ -19,8 +19,10 @@
 #include "engine/scene/Sprite.h"
 #include "engine/timeline/SceneFiles.h"
 #include "engine/timeline/Timeline.h"
+#include "pack_test_support.h"
 
 using namespace eng;
+using namespace pack;
 
 namespace {
 
@@ -28,41 +30,6 @@ const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "
 const char* const kScene = "seedsShop/seedShop.csb";
 constexpr int kItems = 9;
 
-std::string describe(const std::vector<MissingAssets::Entry>& e) {
-    std::ostringstream s;
-    for (const auto& x : e) s << " " << x.kind << ":" << x.name;
-    return s.str();
-}
-
-Node* walk(Node* from, const std::string& path) {
-    Node* n = from;
-    std::istringstream parts(path);
-    std::string part;
-    while (n && std::getline(parts, part, '/')) n = n->findChild(part);
-    return n;
-}
-
-Rect worldBox(Node* n) {
-    Affine toParent = n->getParent() ? n->getParent()->getNodeToWorldTransform() : Affine{};
-    return toParent.apply(n->getBoundingBox());
-}
-
-Rect unite(const Rect& a, const Rect& b) {
-    float x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
-    float x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-Rect intersection(const Rect& a, const Rect& b) {
-    float x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
-    float x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
-    if (x1 <= x0 || y1 <= y0) return {0, 0, 0, 0};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-float area(const Rect& r) { return r.size.width * r.size.height; }
-
-const Rect kScreen{0, 0, 960, 640};
 const Rect kDropZone{401.f, 49.61f, 235.64f, 132.29f};
 const Vec2 kFallFrom{483.68f, 208.77f};
 const Vec2 kItemHomes[kItems] = {{113.83f, 464.35f}, {120.93f, 368.76f}, {119.43f, 280.7f},
