@@ -71,6 +71,8 @@ protected:
     platform::DesktopPlatform& platformSide() { return *platform_; }
     // Settings for the stand-in, read when the game starts.
     platform::DesktopPlatformSettings platformSettings;
+    // The feed server (the runner's --server); empty = offline, as by default.
+    std::string serverUrl;
 
 private:
     void prepare();
