@@ -16,12 +16,12 @@ and the level-up popup listens to touches whatever the gate says.
                        exit picture drawn at 0.6; "yes" (160, 95), "rateus" (320, 95),
                        "no" (480, 95)
 
-More-apps popup. The panel "ad" (540 x 260, close "cross" at its top-right corner) and
-the privacy page "modal" (540 x 340, "cross" top-right, "btnOk" at the bottom, "link"
-placed by the game at (13, 220)) slide up from below the screen; both come to rest left
-of x 645 and between y 80 and 420, clear of the main menu's play button, its more-games
-button and its sound button, because the popup never takes a touch from the screen
-below. "newImg" (the cycling icon, 150 x 150 drawn at 0.8, in its "NEW" frame
+More-apps popup. The panel "ad" (430 x 260, close "cross" at its top-right corner) and
+the privacy page "modal" (430 x 330, "cross" top-right, "btnOk" at the bottom, "link"
+placed by the game at (13, 220)) slide up from below the screen; both come to rest in
+the lower left, x 13 to 443 and y 23 to 353, clear of the main menu's play button, its
+more-games button and its sound button, because the popup never takes a touch from the
+screen below. "newImg" (the cycling icon, 150 x 150 drawn at 0.8, in its "NEW" frame
 "newAppImages") sits in the sky between the title and the play button, "privacyBtn" in
 the top-left corner.
 
@@ -70,8 +70,8 @@ def exit_menu_land():
     ])
 
 
-AD_IN, AD_OUT = (330, 228), (330, -200)
-PAGE_IN, PAGE_OUT = (330, 250), (330, -220)
+AD_IN, AD_OUT = (228, 200), (228, -200)
+PAGE_IN, PAGE_OUT = (228, 188), (228, -220)
 
 
 def main_ad():
@@ -81,13 +81,13 @@ def main_ad():
         ]),
         sprite("privacyBtn", "mainAd/privacyBtn.png", (62, 612)),
         sprite("ad", "mainAd/panel.png", AD_OUT, z=1, opacity=0, children=[
-            sprite("cross", "mainAd/cross.png", (510, 230)),
+            sprite("cross", "mainAd/cross.png", (400, 230)),
         ]),
         sprite("modal", "mainAd/privacyPage.png", PAGE_OUT, z=2, children=[
-            sprite("cross", "mainAd/cross.png", (510, 310)),
-            sprite("words", "mainAd/privacyText.png", (270, 160)),
+            sprite("cross", "mainAd/cross.png", (400, 300)),
+            sprite("words", "mainAd/privacyText.png", (215, 150)),
             sprite("link", "mainAd/privacyLink.png", (13, 220), anchor=[0, 0]),
-            sprite("btnOk", "mainAd/ok.png", (270, 50)),
+            sprite("btnOk", "mainAd/ok.png", (215, 50)),
         ]),
     ])
     tracks = [

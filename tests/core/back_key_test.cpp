@@ -258,7 +258,7 @@ TEST_F(BackKeyTest, OnTheMainMenuThePrivacyPageComesFirstThenTheQuitDialog) {
     EXPECT_FALSE(find("newImg")->isVisible());
     EXPECT_FALSE(find("ad")->isVisible());
     advance(0.5);  // 0.1 s, then the 0.4 s slide
-    EXPECT_EQ(onScreen(page), (Vec2{330, 250}));
+    EXPECT_EQ(onScreen(page), (Vec2{228, 188}));
 
     advance(1.0);
     run().keyBack();

@@ -318,7 +318,7 @@ TEST_F(PromotionPeerTest, WithSwitchBOffThePanelSlidesInAndLeadsToThePromotedApp
     advance(0.6);
     auto* panel = find("ad");
     EXPECT_EQ(panel->getOpacity(), 255);
-    EXPECT_FLOAT_EQ(panel->getScale(), 260.f / 400.f) << "the 800 x 400 picture fits the panel's 540 x 260";
+    EXPECT_FLOAT_EQ(panel->getScale(), 430.f / 800.f) << "the 800 x 400 picture fits the panel's 430 x 260";
     run().keyBack();
     advance(0.6);
     EXPECT_EQ(panel->getOpacity(), 0);

@@ -60,7 +60,7 @@ TEST_F(BackKeyPlaythrough, PrivacyPageThenChapterOneQuitDialogNoAndYes) {
     advance(2 * kFrame);
     EXPECT_GT(screenY(page), waiting) << "sliding in by itself";
     advance(opened + 0.6 - now());
-    EXPECT_EQ(screenY(page), 250.f);
+    EXPECT_EQ(screenY(page), 188.f);
     run().keyBack();
     advance(0.5);
     EXPECT_EQ(screenY(page), waiting) << "the first back key takes the page away";
