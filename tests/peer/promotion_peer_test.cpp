@@ -171,16 +171,20 @@ protected:
         launch();
         advance(0.5);  // the splash is built at 0.4 s and asks for the feeds
         settle();
+        // The popup's own checks with the feed server, answered at the frame after it
+        // asked, so what follows from them (the icon cycle) starts at a known time.
+        waitFor([&] { return moreApps() != nullptr; }, 8, "the more-apps popup");
+        settle();
         advance(7.0 - now());
         ASSERT_EQ(sceneName(), "MainMenu");
-        settle();  // the popup's own checks with the feed server
     }
     void menuToMap() {
         advance(9.5 - now());
         tap("playBtn");
+        waitFor([&] { return exitPopup() != nullptr; }, 2, "the map's exit popup");
+        settle();
         advance(1.2);
         ASSERT_EQ(sceneName(), "GamePlaySceneSelection");
-        settle();
     }
     mainAd* moreApps() const { return findIn<mainAd>(Director::get().getActiveScene()); }
     exitMenu* exitPopup() const { return findIn<exitMenu>(Director::get().getActiveScene()); }
