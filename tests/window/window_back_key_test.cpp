@@ -152,6 +152,17 @@ TEST_F(WindowBackKey, EscapeOpensAndClosesTheQuitDialogOnEveryScreenThatHasOne) 
         escapeOpensAndCloses([&] { return popup->isDialogOpen(); }, name);
     }
     EXPECT_GE(stories, 8);
+
+    // "yes", clicked, ends the game with status 0.
+    exitMenu* last = findIn<exitMenu>(active());
+    escape();
+    ASSERT_TRUE(stepUntil([&] { return last->isDialogOpen(); }));
+    for (int i = 0; i < 15; ++i) front_->step();
+    moveTo(eng::HeadlessRunner::centreOf(last->dialog().yes));
+    xdotool({"click", "1"});
+    ASSERT_TRUE(stepUntil([&] { return Director::get().isEnding(); }));
+    EXPECT_EQ(Director::get().getExitStatus(), 0);
+    EXPECT_FALSE(front_->step()) << "the window's loop ends";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "engine/core/Random.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/net/NetConfig.h"
 #include "engine/store/SettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -179,6 +180,7 @@ StoryboardRun playIsolated(Application& app, const RunnerOptions& base, const st
 
 int runWindow(const RunnerOptions& options, Application& app, std::ostream& out, std::ostream& err) {
     FileUtils::get().setWritablePath(options.dataDir);
+    NetConfig::setServer(options.serverUrl);
     Random::shared().seed(options.seed);
     EventLog& log = EventLog::shared();
     log.clear();
