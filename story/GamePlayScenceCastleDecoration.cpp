@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -48,6 +49,7 @@ void GamePlayScenceCastleDecoration::resetSceneState() {
     buttonActive.fill(false);
     appleReady.fill(false);
     basketActive = false;
+    basketGiven = false;
     appleIndex = 0;
 }
 
@@ -67,8 +69,7 @@ void GamePlayScenceCastleDecoration::buildSceneContent() {
         DelayTime::create(10.f),
         CallFunc::create([this] { playEffect("expressions/girl-expressions(2).mp3", false); }),
     })));
-    completionCard = keep(SceneFiles::loadNode("book-3/sceneMotherDay.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/sceneMotherDay.csb"));
+    loadCompletionCard();
     mark(3);
 
     buttonPanel = mainNode->getChildByName("btns");
@@ -122,7 +123,7 @@ void GamePlayScenceCastleDecoration::parkArrow() { arrowHint->setPosition({1100.
 
 StoryScene::TouchResult GamePlayScenceCastleDecoration::sceneTouchBegan(Vec2 point) {
     // Every check runs on every touch; a flag one sets is already seen by the later ones.
-    if (vaseActive && getChildRect(almirah, vase).containsPoint(point)) tapVase();
+    if (vaseActive && boxHolds(getChildRect(almirah, vase), point)) tapVase();
     flower1.tap(point);
     flower2.tap(point);
     for (int i = 0; i < 3; ++i)
@@ -194,7 +195,9 @@ void GamePlayScenceCastleDecoration::nextApple() {
         }),
         DelayTime::create(5.f),
         CallFunc::create([this] {
-            basketActive = true;
+            // The customer armed the basket already; once it is in Pelora's hand it
+            // must not answer again.
+            if (!basketGiven) basketActive = true;
             arrowHint->setPosition({626.61f, 230.85f});
         }),
     }));
@@ -209,6 +212,7 @@ void GamePlayScenceCastleDecoration::nextApple() {
 
 void GamePlayScenceCastleDecoration::giveBasket() {
     basketActive = false;
+    basketGiven = true;
     parkArrow();
     arrowHint->setVisible(false);
     playEffect(kTap, false);

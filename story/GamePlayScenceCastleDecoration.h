@@ -66,4 +66,5 @@ private:
     std::array<bool, 3> buttonActive{};
     std::array<bool, kApples> appleReady{};
     bool basketActive = false;
+    bool basketGiven = false;  // the basket is in Pelora's hand
 };

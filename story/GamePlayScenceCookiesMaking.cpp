@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -57,8 +58,7 @@ void GamePlayScenceCookiesMaking::resetSceneState() {
     mixtureRect = Rect{253.87f, 206.69f, 112.2f, 51.47f};
 
     // This scene loads its card and starts its idle remarks before the physics world.
-    completionCard = keep(SceneFiles::loadNode("book-3/scene2.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/scene2.csb"));
+    loadCompletionCard();
     runAction(RepeatForever::create(Sequence::create({
         DelayTime::create(10.f),
         CallFunc::create([this] { playEffect("expressions/girl-expression (5).mp3", false); }),
@@ -146,7 +146,7 @@ StoryScene::TouchResult GamePlayScenceCookiesMaking::sceneTouchBegan(Vec2 point)
     if (shop.pick(point)) return TouchResult::TakenClaim;
     for (int i = 0; i < kItems; ++i)
         if (mixReady[i] && !isPouring && hits(mixingItems[i], point)) pourIngredient(i);
-    if (mixtureReady && mixtureRect.containsPoint(point)) mixture();
+    if (mixtureReady && boxHolds(mixtureRect, point)) mixture();
     else if (bowlReady && hits(bowlNode, point)) bowl();
     else if (ovenOpenReady && hits(ovenNode, point)) openOven();
     else if (trayReady && hits(trayNode, point)) bake();

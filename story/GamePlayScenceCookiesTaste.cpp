@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -49,8 +50,7 @@ void GamePlayScenceCookiesTaste::buildSceneContent() {
     plateTimeline = SceneFiles::loadTimeline("cookieTaste/cookiePlateAnim.csb");
     plateNode->runAction(plateTimeline);
 
-    completionCard = keep(SceneFiles::loadNode("book-3/cookieTatse.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/cookieTatse.csb"));
+    loadCompletionCard();
 
     Node* plate = plateNode->getChildByName("plate");
     for (int i = 0; i < kCookies; ++i)
@@ -152,7 +152,7 @@ bool GamePlayScenceCookiesTaste::pick(Vec2 point) {
     Vec2 onPlate = plateNode->convertToNodeSpace(point);
     for (int i = 0; i < kCookies; ++i) {
         if (!cookieReady[i] || isDragging || !plateCookies[i]) continue;
-        if (!plateCookies[i]->getBoundingBox().containsPoint(onPlate)) continue;
+        if (!hits(plateCookies[i], onPlate)) continue;
         isDragging = true;
         selectedCookie = i;
         playEffect("selection.mp3", false);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -72,8 +73,7 @@ void GamePlayScenceFlowerTreatment::buildSceneContent() {
 }
 
 void GamePlayScenceFlowerTreatment::addButtonExtras() {
-    completionCard = keep(SceneFiles::loadNode("book-3/scene.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/scene.csb"));
+    loadCompletionCard();
 }
 
 void GamePlayScenceFlowerTreatment::addMainNode() {
@@ -129,7 +129,7 @@ void GamePlayScenceFlowerTreatment::treatPopup() {
 // --- touches ---------------------------------------------------------------------------------------
 
 bool GamePlayScenceFlowerTreatment::toolHit(Node* tool, Vec2 point) {
-    return tool && tool->getBoundingBox().containsPoint(point);
+    return hits(tool, point);
 }
 
 StoryScene::TouchResult GamePlayScenceFlowerTreatment::sceneTouchBegan(Vec2 point) {

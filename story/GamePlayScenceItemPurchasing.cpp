@@ -77,8 +77,6 @@ void GamePlayScenceItemPurchasing::sceneTouchMoved(Vec2 point) { shop.move(point
 void GamePlayScenceItemPurchasing::sceneTouchEnded(Vec2) { shop.release(); }
 
 void GamePlayScenceItemPurchasing::finale() {
-    shop.carryAway(girlNode, girlTimeline, [] {
-        Director::get().eventDispatcher().removeAllEventListeners();
-        runWithInterScene(screens::createScene("GamePlayScenePlanting"));
-    });
+    shop.carryAway(girlNode, girlTimeline,
+                   [this] { leaveFor([] { return screens::createScene("GamePlayScenePlanting"); }); });
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -60,8 +61,7 @@ void GamePlayScenePlanting::buildSceneContent() {
     })));
     toolsNode = mainNode->getChildByName("trowelWorking");
     toolsTimeline = runTimeline(toolsNode, "planting/trowelAnim.csb");
-    completionCard = keep(SceneFiles::loadNode("book-3/scene3.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/scene3.csb"));
+    loadCompletionCard();
 
     girlNode = mainNode->getChildByName("girl");
     girlTimeline = runTimeline(girlNode, "skeleton/pelora/peloraAnim_1.csb");
@@ -139,7 +139,7 @@ void GamePlayScenePlanting::later(float delay, std::function<void()> fn) {
 }
 
 bool GamePlayScenePlanting::toolHit(Node* tool, Vec2 point) const {
-    return tool && tool->getBoundingBox().containsPoint(point);
+    return hits(tool, point);
 }
 
 // --- touches ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "story/PetalFlower.h"
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -32,7 +33,7 @@ void PetalFlower::blinkCurrent() {
 
 bool PetalFlower::tap(Vec2 point) {
     const int k = index_;
-    if (!ready_[k] || !petals_[k] || !petals_[k]->getBoundingBox().containsPoint(point)) return false;
+    if (!ready_[k] || !eng::hits(petals_[k], point)) return false;
     ready_[k] = false;
     timeline_->play(anim("Placed"), false);
     scene_.playEffect("selection.mp3", false);

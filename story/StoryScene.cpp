@@ -79,7 +79,7 @@ void StoryScene::setPhyWorld(PhysicsWorld* world) {
 void StoryScene::LoadButton() {
     const StorySceneInfo& in = info();
     bool photoScene = in.cameraButton.has_value();
-    if (in.nextClass) {
+    if (in.nextClass()) {
         nextButton = Sprite::create("next.png");
         nextButton->setPosition(in.nextButton);
         addChild(nextButton, 1);
@@ -90,11 +90,11 @@ void StoryScene::LoadButton() {
         cameraButton->setPosition(*in.cameraButton);
         addChild(cameraButton, 1);
     };
-    if (photoScene && in.nextClass) addCamera();
+    if (photoScene && in.nextClass()) addCamera();
     homeButton = Sprite::create("home.png");
     homeButton->setPosition(in.homeButton);
     addChild(homeButton, 1);
-    if (photoScene && !in.nextClass) addCamera();
+    if (photoScene && !in.nextClass()) addCamera();
 
     addSoundButton(in.soundButton.x, in.soundButton.y, this);
 
@@ -151,8 +151,6 @@ void StoryScene::onEnterTransitionDidFinish() {
 
 Vec2 StoryScene::touchPoint(Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
 
-bool StoryScene::hits(Node* node, Vec2 point) { return node && node->getBoundingBox().containsPoint(point); }
-
 Timeline* StoryScene::runTimeline(Node* node, const std::string& file) {
     Timeline* t = SceneFiles::loadTimeline(file);
     if (node) node->runAction(t);
@@ -171,6 +169,13 @@ void StoryScene::findPeloraLens() {
     addEyeLens(lensNode);
 }
 
+void StoryScene::loadCompletionCard() {
+    const char* file = info().card.file;
+    if (!file) return;
+    completionCard = keep(SceneFiles::loadNode(file));
+    completionTimeline = keep(SceneFiles::loadTimeline(file));
+}
+
 void StoryScene::addEyeLens(Node* lens) {
     if (lens) eyes_.push_back({lens, lens->getPosition()});
 }
@@ -184,9 +189,8 @@ void StoryScene::restartSparkleAt(Vec2 point) {
     touchSparkle->resetSystem();
 }
 
-void StoryScene::leaveTo(Scene* scene) {
-    Director::get().eventDispatcher().removeAllEventListeners();
-    runWithInterScene(scene);
+void StoryScene::leaveTo(const char* className) {
+    leaveFor([name = std::string(className)] { return screens::createScene(name); });
 }
 
 bool StoryScene::onTouchBegan(Touch* touch, Event*) {
@@ -201,16 +205,16 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
         stopAllActions();
         stopAllEffect();
         playEffect(kSelectionSound, false);
-        leaveTo(screens::createScene("GamePlaySceneSelection"));
+        leaveTo("GamePlaySceneSelection");
         return true;
     }
     // The next chapter must exist in this build; until then its button is a picture.
-    if (in.nextClass && hits(nextButton, point) && screens::hasScreen(in.nextClass)) {
+    if (in.nextClass() && hits(nextButton, point) && screens::hasScreen(in.nextClass())) {
         disableSceneTouch();
         if (in.nextExtras & kNextStopsLayerActions) stopAllActions();
         if (in.nextExtras & kNextStopsEffects) stopAllEffect();
         if (in.nextExtras & kNextPlaysSelection) playEffect(kSelectionSound, false);
-        leaveTo(screens::createScene(in.nextClass));
+        leaveTo(in.nextClass());
         return true;
     }
     if (in.sparkleBeforeOwnTests) {
@@ -272,14 +276,14 @@ void StoryScene::levelComplete() {
     }
     std::vector<FiniteTimeAction*> steps;
     steps.push_back(EaseCubicInOut::create(ScaleTo::create(0.3f, 0.75f)));
-    steps.push_back(CallFunc::create([this, anim = std::string(in.cardAnimation)] {
+    steps.push_back(CallFunc::create([this, anim = std::string(in.card.animation)] {
         if (completionTimeline) completionTimeline->play(anim, false);
     }));
-    if (in.cardSting)
+    if (in.card.sting)
         steps.push_back(CallFunc::create([this] {
             playEffect("sounds/mu_" + std::to_string(Random::shared().nextInt() % 4) + ".mp3", false);
         }));
-    steps.push_back(DelayTime::create(in.cardDelay));
+    steps.push_back(DelayTime::create(in.card.delay));
     steps.push_back(CallFunc::create([this] { explosionParticle->resetSystem(); }));
     steps.push_back(EaseCubicInOut::create(ScaleTo::create(0.3f, 0.f)));
     steps.push_back(CallFunc::create([this] { showLevelUp(); }));

@@ -14,6 +14,7 @@
 
 #include "ads/loadAd.h"
 #include "engine/core/Math.h"
+#include "engine/scene/Hit.h"
 #include "engine/scene/Scene.h"
 #include "story/StoryTable.h"
 
@@ -112,8 +113,6 @@ protected:
     void addEyeLens(eng::Node* lens);
     // The touch location in the scene layer's space (the design coordinates).
     eng::Vec2 touchPoint(eng::Touch* touch) const;
-    // A hit: the node's box in its parent's space holds the point.
-    static bool hits(eng::Node* node, eng::Vec2 point);
     // Loads a timeline and runs it on the node (a missing node runs nothing).
     static eng::Timeline* runTimeline(eng::Node* node, const std::string& file);
     // The node reached from `from` through children of these names, or null.
@@ -121,10 +120,14 @@ protected:
     // Pelora's eye lens under her node ("centrBone" / "faceBone" / "lensBone" / "lens"):
     // sets lensNode and lensRest and lets it follow the finger.
     void findPeloraLens();
+    // The storybook card of the table's card ending and its timeline (kept until the
+    // scene enters the stage).
+    void loadCompletionCard();
     void restartSparkleAt(eng::Vec2 point);
 
 private:
-    void leaveTo(eng::Scene* scene);
+    // Home and next: the next screen is built only after the listeners are gone.
+    void leaveTo(const char* className);
     void showLevelUp();
     void moveEyes(eng::Vec2 point);
 

@@ -115,6 +115,18 @@ Node* Node::getChildByName(const std::string& name) const {
     return c;
 }
 
+Node* Node::findPath(const std::string& path) const {
+    const Node* n = this;
+    size_t start = 0;
+    while (n) {
+        size_t slash = path.find('/', start);
+        n = n->getChildByName(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return const_cast<Node*>(n);
+}
+
 Scene* Node::getScene() const {
     const Node* n = this;
     while (n->parent_) n = n->parent_;
