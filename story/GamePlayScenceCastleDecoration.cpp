@@ -63,12 +63,6 @@ void GamePlayScenceCastleDecoration::buildSceneContent() {
     mainTimeline = keep(SceneFiles::loadTimeline("castleDecoration/castleDecoration.csb"));
     mainNode->runAction(mainTimeline);
     mark(2);
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (5).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expressions(2).mp3", false); }),
-    })));
     loadCompletionCard();
     mark(3);
 
@@ -110,14 +104,10 @@ void GamePlayScenceCastleDecoration::buildSceneContent() {
     flower1.build(mainNode->getChildByName("flower1Making"), "shopMaking2/flower1/flower1Making.csb");
     flower2.build(mainNode->getChildByName("flower2Making"), "shopMaking2/flower2/flower2Making.csb");
 
-    arrowHint = Sprite::create("arrow.png");
-    arrowHint->setPosition({1100.f, 1100.f});
-    addChild(arrowHint, 3);
-    verticalExponentialMovementDown(arrowHint);
+    addArrowHint({1100.f, 1100.f});
     mark(3);
 }
 
-void GamePlayScenceCastleDecoration::parkArrow() { arrowHint->setPosition({1100.f, 1100.f}); }
 
 // --- touches -----------------------------------------------------------------------------------------
 
@@ -176,7 +166,7 @@ void GamePlayScenceCastleDecoration::pickApple(int k) {
     parkArrow();
     mainTimeline->play("apple" + std::to_string(k) + "Moves", false);
     playEffect(kTap, false);
-    runAction(Sequence::create({DelayTime::create(0.6f), CallFunc::create([this] { nextApple(); })}));
+    later(0.6f, [this] { nextApple(); });
 }
 
 void GamePlayScenceCastleDecoration::nextApple() {

@@ -38,7 +38,6 @@ private:
     void pickApple(int k);
     void nextApple();
     void giveBasket();
-    void parkArrow();
 
     eng::Node* buttonPanel = nullptr;
     std::array<eng::Node*, 3> panelButtons{};

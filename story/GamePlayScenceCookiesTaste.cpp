@@ -35,12 +35,6 @@ void GamePlayScenceCookiesTaste::buildSceneContent() {
     mainTimeline = keep(SceneFiles::loadTimeline(kScene));
 
     // Pelora's little idle remarks, every 20 s until the layer's actions stop.
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (3).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (4).mp3", false); }),
-    })));
 
     girlNode = mainNode->getChildByName("girl");
     girlTimeline = SceneFiles::loadTimeline("skeleton/pelora/peloraAnim_0.csb");

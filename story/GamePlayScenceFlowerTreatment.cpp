@@ -44,12 +44,6 @@ void GamePlayScenceFlowerTreatment::buildSceneContent() {
     mainTimeline = keep(SceneFiles::loadTimeline("planting/planting_0.csb"));
     mainNode->runAction(mainTimeline);
     mainTimeline->gotoFrameAndPause(205);
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (2).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (1).mp3", false); }),
-    })));
 
     girlNode = mainNode->getChildByName("girl");
     girlTimeline = runTimeline(girlNode, "skeleton/pelora/peloraAnim_1.csb");
@@ -128,26 +122,18 @@ void GamePlayScenceFlowerTreatment::treatPopup() {
 
 // --- touches ---------------------------------------------------------------------------------------
 
-bool GamePlayScenceFlowerTreatment::toolHit(Node* tool, Vec2 point) {
-    return hits(tool, point);
-}
-
 StoryScene::TouchResult GamePlayScenceFlowerTreatment::sceneTouchBegan(Vec2 point) {
     // At most one flag is set at a time, so at most one step takes the tap.
     for (int k = 0; k < kUses; ++k)
-        if (sprayReady[k] && toolHit(sprayBottleNode, point)) spray(k);
+        if (sprayReady[k] && hits(sprayBottleNode, point)) spray(k);
     for (int k = 0; k < kUses; ++k)
-        if (waterReady[k] && toolHit(showerNode, point)) water(k);
+        if (waterReady[k] && hits(showerNode, point)) water(k);
     for (int k = 0; k < kUses; ++k)
-        if (cutReady[k] && toolHit(scissorsNode, point)) cut(k);
+        if (cutReady[k] && hits(scissorsNode, point)) cut(k);
     return TouchResult::NotTaken;  // the sparkle answers every tap
 }
 
 // --- the steps ---------------------------------------------------------------------------------------
-
-void GamePlayScenceFlowerTreatment::later(float delay, std::function<void()> fn) {
-    runAction(Sequence::create({DelayTime::create(delay), CallFunc::create(std::move(fn))}));
-}
 
 void GamePlayScenceFlowerTreatment::stopTool(Node* tool) {
     tool->stopAllActions();

@@ -23,7 +23,7 @@ std::string PetalFlower::anim(const char* what) const { return "pattle" + std::t
 
 void PetalFlower::moveInCurrent() {
     timeline_->play(anim("MovesIn"), false);
-    scene_.runAction(Sequence::create({DelayTime::create(0.6f), CallFunc::create([this] { blinkCurrent(); })}));
+    scene_.later(0.6f, [this] { blinkCurrent(); });
 }
 
 void PetalFlower::blinkCurrent() {
@@ -37,7 +37,7 @@ bool PetalFlower::tap(Vec2 point) {
     ready_[k] = false;
     timeline_->play(anim("Placed"), false);
     scene_.playEffect("selection.mp3", false);
-    scene_.runAction(Sequence::create({DelayTime::create(0.5f), CallFunc::create([this] { next(); })}));
+    scene_.later(0.5f, [this] { next(); });
     return true;
 }
 

@@ -26,6 +26,7 @@ using namespace eng;
 namespace {
 constexpr float kEyeRange = 4.f;
 const char* kSelectionSound = "sounds/selection.mp3";
+constexpr Vec2 kArrowPark{1100.f, 1100.f};
 }  // namespace
 
 StoryScene::StoryScene(const char* className) : info_(storyInfo(className)) {}
@@ -61,6 +62,7 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     dispatcher.addEventListenerWithSceneGraphPriority(touches, this);
 
+    startIdleRemarks();
     buildSceneContent();
     LoadButton();
     return true;
@@ -168,6 +170,40 @@ void StoryScene::findPeloraLens() {
     if (lensNode) lensRest = lensNode->getPosition();
     addEyeLens(lensNode);
 }
+
+void StoryScene::startIdleRemarks() {
+    const auto& [first, second] = info().idleRemarks;
+    if (!first) return;
+    runAction(RepeatForever::create(Sequence::create({
+        DelayTime::create(10.f),
+        CallFunc::create([this, first] { playEffect(first, false); }),
+        DelayTime::create(10.f),
+        CallFunc::create([this, second] { playEffect(second, false); }),
+    })));
+}
+
+void StoryScene::later(float delay, std::function<void()> fn) { later(this, delay, std::move(fn)); }
+
+void StoryScene::later(Node* node, float delay, std::function<void()> fn) {
+    if (node) node->runAction(Sequence::create({DelayTime::create(delay), CallFunc::create(std::move(fn))}));
+}
+
+void StoryScene::addArrowHint(Vec2 at, bool shown) {
+    arrowHint = Sprite::create("arrow.png");
+    arrowHint->setPosition(at);
+    addChild(arrowHint, 3);
+    arrowHint->setVisible(shown);
+    verticalExponentialMovementDown(arrowHint);
+}
+
+void StoryScene::pointArrowAt(Vec2 at) {
+    arrowHint->setPosition(at);
+    arrowHint->setVisible(true);
+}
+
+void StoryScene::parkArrow() { arrowHint->setPosition(kArrowPark); }
+
+void StoryScene::hideArrow() { arrowHint->setVisible(false); }
 
 void StoryScene::loadCompletionCard() {
     const char* file = info().card.file;

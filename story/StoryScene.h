@@ -6,6 +6,7 @@
 // in which the frames differ comes from the story table (StoryTable.h).
 #pragma once
 
+#include <functional>
 #include <new>
 #include <initializer_list>
 #include <optional>
@@ -66,6 +67,13 @@ public:
 
     const StorySceneInfo& info() const { return *info_; }
 
+    // --- timing: every step of a scene is a delay, then a callback ------------------------
+    // `fn` runs `delay` seconds from now, on the scene layer (0: the next frame).
+    void later(float delay, std::function<void()> fn);
+    // The same on another node: it stops with that node's actions.
+    static void later(eng::Node* node, float delay, std::function<void()> fn);
+    void nextFrame(std::function<void()> fn) { later(0.f, std::move(fn)); }
+
     // --- frame members ---------------------------------------------------------------
     eng::PhysicsWorld* physicsWorld = nullptr;
     exitMenu* exitPopup = nullptr;
@@ -109,6 +117,15 @@ protected:
     virtual void sceneTouchEnded(eng::Vec2 point) {}
     virtual void sceneTouchCancelled(eng::Vec2 point) {}
 
+    // --- the bobbing arrow at the next thing to touch ------------------------------------
+    // Makes `arrowHint`, at `at`, z 3, bobbing; hidden unless `shown`.
+    void addArrowHint(eng::Vec2 at, bool shown = true);
+    // Moves the arrow to `at` and shows it.
+    void pointArrowAt(eng::Vec2 at);
+    // Moves the arrow outside the design area (it keeps bobbing there).
+    void parkArrow();
+    void hideArrow();
+
     // Eye lenses that follow the finger (Pelora's lensNode is added by addEyeLens too).
     void addEyeLens(eng::Node* lens);
     // The touch location in the scene layer's space (the design coordinates).
@@ -130,6 +147,8 @@ private:
     void leaveTo(const char* className);
     void showLevelUp();
     void moveEyes(eng::Vec2 point);
+    // The table's two idle remarks, one every 10 s, for as long as the scene lives.
+    void startIdleRemarks();
 
     const StorySceneInfo* info_;
     struct Eye {

@@ -2,6 +2,7 @@
 // only what differs from the defaults below.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "engine/core/Math.h"
@@ -38,6 +39,8 @@ struct StorySceneInfo {
     bool interstitial = true;                 // loadInterAd at the end of LoadButton
     const char* entryVoice = nullptr;         // null: none
     bool entryVoiceLast = false;              // played at the end of the entering step
+    // Pelora's remarks while the child thinks: the first 10 s in, the second 10 s later, and again.
+    std::array<const char*, 2> idleRemarks{};
     bool sparkleFollowsFinger = true;
     bool sparkleBeforeOwnTests = false;       // restarted before the scene's own tests, whatever they take
     unsigned nextExtras = kNextStopsEffects;
