@@ -75,6 +75,38 @@ TEST_F(LeavingTest, HomeInTheMiddleOfAnyStepSilencesTheChapterForGood) {
     }
 }
 
+// The same with the next button: the next chapter hears only its own sounds, and no
+// stop-all of the old chapter cuts its entry voice.
+TEST_F(LeavingTest, NextInTheMiddleOfAnyStepLeavesTheNextChapterItsOwnSounds) {
+    for (const char* name : kScripts) {
+        const std::vector<ScriptCommand> script = chapterScript(name);
+        for (size_t k = 0; k < script.size(); ++k) {
+            if (script[k].kind != ScriptCommand::Kind::Tap) continue;
+            launch();
+            std::string error;
+            ASSERT_TRUE(run().runCommands({script.begin(), script.begin() + k + 1}, error, name)) << error;
+            if (!runningLayer<StoryScene>()) continue;
+            advance(0.15);
+            auto* layer = runningLayer<StoryScene>();
+            if (!layer || !layer->info().nextClass() || !screens::hasScreen(layer->info().nextClass())) continue;
+            const std::string next = layer->info().nextClass();
+            SCOPED_TRACE(std::string(name) + ", next 0.15 s after the tap of line " + std::to_string(script[k].line));
+            const Vec2 button = layer->info().nextButton;
+            mark();
+            run().tap(button);
+            const size_t tapSounds = eventsSinceMark("sound").size();
+            advance(6.0);
+            ASSERT_EQ(sceneName(), next);
+            const auto sounds = eventsSinceMark("sound");
+            for (size_t i = tapSounds; i < sounds.size(); ++i) {
+                EXPECT_NE(sounds[i], "stop-all") << "the old chapter cut " << next << "'s sounds";
+                EXPECT_EQ(sounds[i].find("congratulation"), std::string::npos) << sounds[i];
+                EXPECT_EQ(sounds[i].find("success_"), std::string::npos) << sounds[i];
+            }
+        }
+    }
+}
+
 // The seed shop's finale runs on its basket: a home tap in the last moment before the
 // finale's own switch must win, and the planting scene must not follow the map.
 TEST_F(LeavingTest, TheSeedShopsFinaleDoesNotFollowAHomeTap) {
