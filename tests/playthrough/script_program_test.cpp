@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,18 @@ Result runProgram(const std::vector<std::string>& args, const fs::path& outFile)
     return r;
 }
 
+// FNV-1a, 64 bits: a fingerprint of a whole event log.
+uint64_t fingerprint(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// The chapter-1 script's log, frozen. A change of behaviour anywhere on this path (a
+// sound, a switch, a bridge message, a frame of timing) changes it: when that change is
+// meant, put the new value here in the same commit and say why in its message.
+constexpr uint64_t kChapterOneLog = 0xeff531aaeea16104ull;
+
 }  // namespace
 
 TEST(ScriptProgram, ChapterOneScriptReachesTheLevelUpPopupWithEveryAssetFound) {
@@ -68,5 +81,7 @@ TEST(ScriptProgram, ChapterOneScriptReachesTheLevelUpPopupWithEveryAssetFound) {
         outputs[i] = r.out;
     }
     EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(fingerprint(outputs[0]), kChapterOneLog)
+        << std::hex << "the chapter-1 log changed: 0x" << fingerprint(outputs[0]);
     fs::remove_all(work);
 }
