@@ -150,7 +150,11 @@ private:
     // The table's two idle remarks, one every 10 s, for as long as the scene lives.
     void startIdleRemarks();
 
+    // False (logged, recorded) when the table's scene file is missing, broken or has no nodes.
+    bool sceneFileUsable() const;
+
     const StorySceneInfo* info_;
+    bool broken_ = false;  // the scene file is unusable: only the frame runs, then the map
     struct Eye {
         eng::Node* node;
         eng::Vec2 rest;
