@@ -73,7 +73,9 @@ CATEGORY_ICONS = [("motherDay1/bukahCover/1.png", 0.2), ("motherDay1/ribbon/2.pn
 
 PANEL_AT = (500.0, 325.0)
 ITEM_TAP = (360.0, 280.0)
-ITEM_PLACED = [(610.0, 335.0), (610.0, 300.0), (610.0, 255.0)]
+ITEM_PLACED = [(610.0, 335.0), (610.0, 388.0), (610.0, 252.0)]
+ITEM_PLACED_SCALE = [0.8, 1.0, 1.0]
+ITEM_Z = [11, 10, 12]          # in the bouquet the leaves are behind the flowers, the paper in front
 ITEM_PICTURES = ["motherDay/itemFlowers.png", "motherDay/itemLeaves.png", "motherDay/itemPaper.png"]
 SECTION = 60                  # frames per item: MovesIn 0..15, Blinks 20..40, Placed 42..57
 MOVES, BLINK_FROM, BLINK_TO, PLACE_FROM, PLACE_TO = (0, 15), 20, 40, 42, 57
@@ -174,7 +176,7 @@ def close_up():
 # --- the bouquet panel ----------------------------------------------------------------------------
 
 def bouquet_panel():
-    items = [sprite(f"item{k}", ITEM_PICTURES[k], p(*ITEM_TAP), scale=0, z=10 + k) for k in range(3)]
+    items = [sprite(f"item{k}", ITEM_PICTURES[k], p(*ITEM_TAP), scale=0, z=ITEM_Z[k]) for k in range(3)]
     return grows_about("boketMaking", PANEL_AT, z=10, children=[
         sprite("card", "motherDay/panel.png", p(*PANEL_AT)),
         sprite("title", "motherDay/panelTitle.png", (500, 485)),
@@ -199,7 +201,7 @@ def bouquet_panel_timeline():
         tracks.append(track(name, "scale", *rising(
             key(0, 0), key(b + MOVES[0], 0, "out"), key(b + MOVES[1] - 3, 1.1, "inout"), key(b + MOVES[1], 1.0),
             key(b + BLINK_FROM, 1.0, "inout"), key(b + 30, 1.15, "inout"), key(b + BLINK_TO, 1.0),
-            key(b + PLACE_FROM, 1.0, "inout"), key(b + PLACE_TO, 0.9))))
+            key(b + PLACE_FROM, 1.0, "inout"), key(b + PLACE_TO, ITEM_PLACED_SCALE[k]))))
     return dict(length=SECTION * 3, animations=anims, tracks=tracks)
 
 
