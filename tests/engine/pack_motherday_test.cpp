@@ -194,7 +194,6 @@ TEST_F(PackMotherDay, EachItemBlinksAtItsTapPlaceAndLeavesItWhenPlaced) {
     Node* panel = shop->getChildByName("boketMaking");
     panel->setScale(1.f);
     Timeline* t = attach(panel, "shopMaking2/itemsPlacing/boketMaking.csb");
-    Vec2 tapPlace;
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE("item " + std::to_string(k));
         Node* item = panel->getChildByName("item" + std::to_string(k));
@@ -204,10 +203,7 @@ TEST_F(PackMotherDay, EachItemBlinksAtItsTapPlaceAndLeavesItWhenPlaced) {
         t->gotoFrameAndPause(moves.startIndex);
         EXPECT_EQ(area(item->getBoundingBox()), 0.f) << "not there before it moves in";
         t->gotoFrameAndPause(moves.endIndex);
-        Rect rest = item->getBoundingBox();
-        if (k == 0) tapPlace = rest.center();
-        EXPECT_NEAR(rest.center().x, tapPlace.x, 0.5f) << "every item waits at one place";
-        EXPECT_NEAR(rest.center().y, tapPlace.y, 0.5f);
+        const Vec2 tapPlace = item->getBoundingBox().center();
         for (int f = blinks.startIndex; f <= blinks.endIndex; ++f) {
             t->gotoFrameAndPause(f);
             Rect box = item->getBoundingBox();

@@ -215,10 +215,14 @@ TEST_F(Chapter7Test, OnlyTheChoicesTheGridShowsCountAndCategoryAndArrowTouchesAr
     EXPECT_TRUE(touchBegan(find("leftArrow")->getPosition()));
     EXPECT_EQ(chapter->getGridPage(), 0);
 
-    // A category button's touch is refused: no sparkle.
+    // A category button's touch is refused: no sparkle. Opening the grid cuts off what is
+    // playing; the button's own sounds come after that.
     chapter->touchSparkle->stopSystem();
+    mark();
     EXPECT_FALSE(touchBegan(HeadlessRunner::centreOf(find("btns/btn1"))));
     EXPECT_FALSE(chapter->touchSparkle->isActive());
+    EXPECT_EQ(eventsSinceMark("sound"), (std::vector<std::string>{"stop-all", "play sounds/selection.mp3 loop=0",
+                                                                   "play sounds/sel_0.mp3 loop=0"}));
     EXPECT_EQ(chapter->getGridCategory(), MotherDay::Ribbon);
     std::vector<int> shown;
     for (int n = 1; n <= MotherDay::kChoices; ++n)
