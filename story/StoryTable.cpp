@@ -56,6 +56,7 @@ const StorySceneInfo kTable[] = {
     {.className = "GamePlayScenceMotherDay",
      .chapter = 7,
      .cameraButton = eng::Vec2{850, 580},
+     .idleRemarks = {"expressions/girl-expression (5).mp3", "expressions/girl-expressions(2).mp3"},
      .ending = StoryEnding::Own},
     {.className = "GamePlayScenceCastleDecoration",
      .chapter = 8,
