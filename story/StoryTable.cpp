@@ -55,6 +55,7 @@ const StorySceneInfo kTable[] = {
      .card = {.file = "book-3/sceneShop.csb", .animation = "shopBook"}},
     {.className = "GamePlayScenceMotherDay",
      .chapter = 7,
+     .sceneFile = "construction/Construction_1.csb",
      .cameraButton = eng::Vec2{850, 580},
      .idleRemarks = {"expressions/girl-expression (5).mp3", "expressions/girl-expressions(2).mp3"},
      .ending = StoryEnding::Own},
