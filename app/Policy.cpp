@@ -40,5 +40,5 @@ bool Policy::init() {
 
 void Policy::onEnterTransitionDidFinish() {
     loadAd::onEnterTransitionDidFinish();
-    runAction(Sequence::create({DelayTime::create(0.4f), CallFunc::create([this] { runScene(Splash::createScene()); })}));
+    runAction(Sequence::create({DelayTime::create(0.4f), CallFunc::create([this] { leaveFor([] { return Splash::createScene(); }); })}));
 }

@@ -9,6 +9,7 @@
 #include "story/GamePlayScenceCookiesTaste.h"
 #include "story/GamePlayScenceFlowerTreatment.h"
 #include "story/GamePlayScenceItemPurchasing.h"
+#include "story/GamePlayScenceMotherDay.h"
 #include "story/GamePlayScenePlanting.h"
 
 namespace screens {
@@ -22,6 +23,7 @@ void registerGameScreens() {
     registerScreen("GamePlayScenceItemPurchasing", [] { return GamePlayScenceItemPurchasing::createScene(); });
     registerScreen("GamePlayScenePlanting", [] { return GamePlayScenePlanting::createScene(); });
     registerScreen("GamePlayScenceFlowerTreatment", [] { return GamePlayScenceFlowerTreatment::createScene(); });
+    registerScreen("GamePlayScenceMotherDay", [] { return GamePlayScenceMotherDay::createScene(); });
     registerScreen("GamePlayScenceCastleDecoration", [] { return GamePlayScenceCastleDecoration::createScene(); });
     registerScreen("GamePlayScenceCompetition", [] { return GamePlayScenceCompetition::createScene(); });
 }

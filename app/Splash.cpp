@@ -76,7 +76,6 @@ void Splash::loadNextScene() {
     Log::line("load next scene crash");
     nextSceneRequested = true;
     runAction(Sequence::create({DelayTime::create(1.0f), CallFunc::create([this] {
-                                    Director::get().eventDispatcher().removeAllEventListeners();
-                                    runScene(MainMenu::createScene());
+                                    leaveFor([] { return MainMenu::createScene(); });
                                 })}));
 }

@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     eng::AppIdentity::setPlayScriptsDir(PELORA_SOURCE_DIR "/tests/playthrough/scripts");
     platform::DesktopPlatform platformSide;
     platformSide.install();
+    eng::RunnerHooks::shared().beforeLaunch.push_back(
+        [&platformSide](const eng::RunnerOptions& o) { platformSide.setPicturesFolder(o.picturesDir); });
     GameApplication app;
     eng::installShotHooks(eng::RunnerHooks::shared());
 #ifdef PELORA_HAVE_SDL

@@ -212,10 +212,18 @@ void NDKHelper::HandleMessage(const json_t* name, const json_t* params) {
     if (json_is_object(params)) {
         if (const json_t* bundle = json_object_get(params, "bundleid")) {
             int banner = bannerPixels(bundle);
+            int height = DeviceSceneHeight();
+            if (!BannerLeavesHalf(banner, height)) {
+                // Squeezed under such a banner the game would be a strip: the last good
+                // size stays in the store, and with it the last good scale.
+                eng::Log::write("banner of %d px ignored: less than half of the %d px screen would be left", banner,
+                                height);
+                SendMessageWithParams("hideAd");
+                return;
+            }
             auto& store = eng::SettingsStore::shared();
             store.setInteger("adData", banner);
             store.setBool("scaleY", true);
-            int height = DeviceSceneHeight();
             eng::Log::write("ad size form java %f", static_cast<double>(banner));
             eng::Log::write("device scene height %d", height);
             eng::Log::write("scale of scene %f", static_cast<double>(SceneScaleForBanner(banner, height)));
@@ -313,6 +321,10 @@ int NDKHelper::DeviceSceneHeight() {
     double h = static_cast<double>(d.getScaleY()) * d.getWinSize().height;
     if (!(h > 0.0)) return 0;
     return h >= INT_MAX ? INT_MAX : static_cast<int>(h);
+}
+
+bool NDKHelper::BannerLeavesHalf(int bannerPixels, int screenPixels) {
+    return screenPixels <= 0 || bannerPixels <= screenPixels / 2;
 }
 
 float NDKHelper::SceneScaleForBanner(int bannerPixels, int screenPixels) {

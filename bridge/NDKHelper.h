@@ -127,6 +127,8 @@ public:
     // screen: 1 - B/H, with B kept within [0, H - 1] so the screen keeps at least one
     // pixel; 1 when H is not positive.
     static float SceneScaleForBanner(int bannerPixels, int screenPixels);
+    // A banner report is taken only when it leaves at least half of the screen.
+    static bool BannerLeavesHalf(int bannerPixels, int screenPixels);
 };
 
 template <class T>

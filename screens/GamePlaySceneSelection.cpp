@@ -6,6 +6,7 @@
 #include "ads/exitMenu.h"
 #include "app/Create.h"
 #include "app/ScreenRegistry.h"
+#include "app/StoryOrder.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -23,14 +24,6 @@
 using namespace eng;
 
 namespace {
-
-// House index -> the story scene it starts (chapter = index + 1).
-const char* const kHouseScenes[GamePlaySceneSelection::kHouses] = {
-    "GamePlayScenceCookiesTaste",     "GamePlayScenceCookiesMaking",   "GamePlayScenceConstruction",
-    "GamePlayScenceItemPurchasing",   "GamePlayScenceFlowerTreatment", "GamePlaySceneShopDecoration",
-    "GamePlayScenceMotherDay",        "GamePlayScenceCastleDecoration", "GamePlayScenceCompetition",
-    "GamePlayScenceEating",
-};
 
 struct Decoration {
     const char* path;      // under the scene node; "bg_1/..." for the map's own children
@@ -58,19 +51,6 @@ const Decoration kDecorations[] = {
     {"bg_1/tree3", "selection/tree/tree3/tree3Anim.csb", "tree3Anim", -1},
     {"bg_1/tree3_1", "selection/tree/tree3/tree3Anim.csb", "tree3Anim", 1.5f},
 };
-
-Node* findPath(Node* from, const std::string& path) {
-    Node* n = from;
-    size_t start = 0;
-    while (n && start <= path.size()) {
-        size_t slash = path.find('/', start);
-        std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        n = n->getChildByName(name);
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return n;
-}
 
 // Loads a timeline for the node and runs it there; null when the node is missing.
 Timeline* attachTimeline(Node* node, const char* file) {
@@ -112,7 +92,7 @@ bool GamePlaySceneSelection::init() {
 
     Node* cloud1 = sceneNode->getChildByName("cloud1");
     Node* cloud2 = sceneNode->getChildByName("cloud2");
-    Node* arrow = findPath(sceneNode, "bg_1/arrow");
+    Node* arrow = sceneNode->findPath("bg_1/arrow");
     Timeline* cloud1Timeline = attachTimeline(cloud1, "selection/cloudsAnim.csb");
     Timeline* cloud2Timeline = attachTimeline(cloud2, "selection/cloudsAnim.csb");
     Timeline* arrowTimeline = attachTimeline(arrow, "selection/tree/arrow.csb");
@@ -153,7 +133,7 @@ bool GamePlaySceneSelection::init() {
 
 void GamePlaySceneSelection::setUpDecorations() {
     for (const auto& d : kDecorations) {
-        Node* node = findPath(sceneNode, d.path);
+        Node* node = sceneNode->findPath(d.path);
         Timeline* t = attachTimeline(node, d.file);
         if (!t) continue;
         std::string animation = d.animation;
@@ -170,7 +150,7 @@ void GamePlaySceneSelection::houseTouched(int index, Node* area) {
     if (chosen || !isSceneTouchEnable()) return;
     // A chapter this build does not have yet: the house stays quiet rather than taking
     // the map's listeners away and leading nowhere.
-    if (!screens::hasScreen(kHouseScenes[index])) return;
+    if (!screens::hasScreen(story::chapterScene(index + 1))) return;
     chosen = true;
     chosenHouse = index;
     menu->setEnabled(false);
@@ -180,7 +160,7 @@ void GamePlaySceneSelection::houseTouched(int index, Node* area) {
     Director::get().eventDispatcher().removeAllEventListeners();
     runAction(Sequence::create({DelayTime::create(1.5f), CallFunc::create([this] {
                                     sparkle->setVisible(false);
-                                    runScene(screens::createScene(kHouseScenes[chosenHouse]));
+                                    leaveFor([i = chosenHouse] { return screens::createScene(story::chapterScene(i + 1)); });
                                 })}));
 }
 
@@ -190,6 +170,5 @@ void GamePlaySceneSelection::eventHandler(Ref* sender) {
     if (sender != homeItem) return;
     homeItem->setEnabled(false);
     playEffect("sounds/selection.mp3", false);
-    Director::get().eventDispatcher().removeAllEventListeners();
-    runScene(screens::createScene("MainMenu"));
+    leaveFor([] { return screens::createScene("MainMenu"); });
 }

@@ -3,6 +3,8 @@
 // reads no lock or progress state: every chapter can be chosen at any time.
 #pragma once
 
+#include "app/StoryOrder.h"
+
 #include "ads/loadAd.h"
 
 namespace eng {
@@ -18,7 +20,7 @@ class exitMenu;
 
 class GamePlaySceneSelection : public loadAd {
 public:
-    static constexpr int kHouses = 10;
+    static constexpr int kHouses = story::kChapters;
 
     static eng::Scene* createScene();
     static GamePlaySceneSelection* create();

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/ScreenRegistry.h"
+#include "app/StoryOrder.h"
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -19,18 +21,6 @@
 #include "engine/timeline/Timeline.h"
 
 using namespace eng;
-
-namespace {
-
-// The story order, chapter by chapter.
-const char* const kChapterScenes[] = {
-    "GamePlayScenceCookiesTaste",     "GamePlayScenceCookiesMaking",   "GamePlayScenceConstruction",
-    "GamePlayScenceItemPurchasing",   "GamePlayScenceFlowerTreatment", "GamePlaySceneShopDecoration",
-    "GamePlayScenceMotherDay",        "GamePlayScenceCastleDecoration", "GamePlayScenceCompetition",
-    "GamePlayScenceEating",
-};
-
-}  // namespace
 
 LevelUp* LevelUp::createLevelUp(Menu* menu, Node* /*sceneLayer*/, int chapter) {
     auto* popup = new (std::nothrow) LevelUp();
@@ -109,30 +99,28 @@ bool LevelUp::onTouchBegan(Touch* touch, Event*) {
     if (!touchEnabled || !bg) return false;
     Vec2 point = bg->convertToNodeSpace(touch->getLocation());
     playEffect("sounds/selection.mp3", false);
-    auto inside = [&](Node* button) { return button && button->getBoundingBox().containsPoint(point); };
-    if (inside(homeButton)) {
-        Director::get().eventDispatcher().removeAllEventListeners();
-        runScene(screens::createScene("GamePlaySceneSelection"));
-    } else if (inside(refreshButton)) {
+    if (hits(homeButton, point)) {
+        leaveFor([] { return screens::createScene("GamePlaySceneSelection"); });
+    } else if (hits(refreshButton, point)) {
         leaveForChapter(chapterNumber);
-    } else if (inside(nextButton)) {
+    } else if (hits(nextButton, point)) {
         leaveForChapter(chapterNumber + 1);
     }
     return false;
 }
 
 bool LevelUp::hasChapter(int chapter) {
-    return chapter >= 1 && chapter <= 10 && screens::hasScreen(kChapterScenes[chapter - 1]);
+    const char* scene = story::chapterScene(chapter);
+    return scene && screens::hasScreen(scene);
 }
 
 void LevelUp::runSceneNumber(int chapter) {
     if (!hasChapter(chapter)) return;
-    runScene(screens::createScene(kChapterScenes[chapter - 1]));
+    runScene(screens::createScene(story::chapterScene(chapter)));
 }
 
 void LevelUp::leaveForChapter(int chapter) {
     // A chapter this build does not have keeps the popup as it is, buttons working.
     if (!hasChapter(chapter)) return;
-    Director::get().eventDispatcher().removeAllEventListeners();
-    runSceneNumber(chapter);
+    leaveFor([chapter] { return screens::createScene(story::chapterScene(chapter)); });
 }

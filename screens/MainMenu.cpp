@@ -6,6 +6,7 @@
 #include "app/ScreenRegistry.h"
 #include "app/Store.h"
 #include "bridge/NDKHelper.h"
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -162,12 +163,12 @@ bool MainMenu::onTouchBegan(Touch* touch, Event*) {
     if (!isSceneTouchEnable()) return false;
     Vec2 point = convertToNodeSpace(touch->getLocation());
     moveEyes(point);
-    if (moreFunButton && moreFunButton->getBoundingBox().containsPoint(point)) {
+    if (hits(moreFunButton, point)) {
         stopAllEffect();
         playEffect("sounds/selection.mp3", false);
         Director::get().openURL(kStoreSearch);
     }
-    if (playEnabled && playButton && playButton->getBoundingBox().containsPoint(point)) {
+    if (playEnabled && hits(playButton, point)) {
         pressPlay();
         return false;
     }
@@ -185,8 +186,7 @@ void MainMenu::pressPlay() {
         CallFunc::create([] { store::setBool(keys::isOnMain, false); }),
         CallFunc::create([] { NDKHelper::SendMessageWithParams("showAd"); }),
         CallFunc::create([this] {
-            cleanup();
-            runScene(screens::createScene("GamePlaySceneSelection"));
+            leaveFor([] { return screens::createScene("GamePlaySceneSelection"); });
         }),
     }));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -57,7 +58,7 @@ void BasketShop::playIdles() {
 bool BasketShop::pick(Vec2 point) {
     if (dragging_) return false;
     for (int i = 0; i < count(); ++i) {
-        if (!ready_[i] || !items_[i] || !items_[i]->getBoundingBox().containsPoint(point)) continue;
+        if (!ready_[i] || !hits(items_[i], point)) continue;
         scene_.playEffect("cooking-cookies/put-in-basket.mp3", false);
         timelines_[i]->gotoFrameAndPause(0);
         items_[i]->setLocalZOrder(2);

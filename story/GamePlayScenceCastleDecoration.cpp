@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -48,6 +49,7 @@ void GamePlayScenceCastleDecoration::resetSceneState() {
     buttonActive.fill(false);
     appleReady.fill(false);
     basketActive = false;
+    basketGiven = false;
     appleIndex = 0;
 }
 
@@ -61,14 +63,7 @@ void GamePlayScenceCastleDecoration::buildSceneContent() {
     mainTimeline = keep(SceneFiles::loadTimeline("castleDecoration/castleDecoration.csb"));
     mainNode->runAction(mainTimeline);
     mark(2);
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (5).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expressions(2).mp3", false); }),
-    })));
-    completionCard = keep(SceneFiles::loadNode("book-3/sceneMotherDay.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/sceneMotherDay.csb"));
+    loadCompletionCard();
     mark(3);
 
     buttonPanel = mainNode->getChildByName("btns");
@@ -109,20 +104,16 @@ void GamePlayScenceCastleDecoration::buildSceneContent() {
     flower1.build(mainNode->getChildByName("flower1Making"), "shopMaking2/flower1/flower1Making.csb");
     flower2.build(mainNode->getChildByName("flower2Making"), "shopMaking2/flower2/flower2Making.csb");
 
-    arrowHint = Sprite::create("arrow.png");
-    arrowHint->setPosition({1100.f, 1100.f});
-    addChild(arrowHint, 3);
-    verticalExponentialMovementDown(arrowHint);
+    addArrowHint({1100.f, 1100.f});
     mark(3);
 }
 
-void GamePlayScenceCastleDecoration::parkArrow() { arrowHint->setPosition({1100.f, 1100.f}); }
 
 // --- touches -----------------------------------------------------------------------------------------
 
 StoryScene::TouchResult GamePlayScenceCastleDecoration::sceneTouchBegan(Vec2 point) {
     // Every check runs on every touch; a flag one sets is already seen by the later ones.
-    if (vaseActive && getChildRect(almirah, vase).containsPoint(point)) tapVase();
+    if (vaseActive && boxHolds(getChildRect(almirah, vase), point)) tapVase();
     flower1.tap(point);
     flower2.tap(point);
     for (int i = 0; i < 3; ++i)
@@ -175,7 +166,7 @@ void GamePlayScenceCastleDecoration::pickApple(int k) {
     parkArrow();
     mainTimeline->play("apple" + std::to_string(k) + "Moves", false);
     playEffect(kTap, false);
-    runAction(Sequence::create({DelayTime::create(0.6f), CallFunc::create([this] { nextApple(); })}));
+    later(0.6f, [this] { nextApple(); });
 }
 
 void GamePlayScenceCastleDecoration::nextApple() {
@@ -194,7 +185,9 @@ void GamePlayScenceCastleDecoration::nextApple() {
         }),
         DelayTime::create(5.f),
         CallFunc::create([this] {
-            basketActive = true;
+            // The customer armed the basket already; once it is in Pelora's hand it
+            // must not answer again.
+            if (!basketGiven) basketActive = true;
             arrowHint->setPosition({626.61f, 230.85f});
         }),
     }));
@@ -209,6 +202,7 @@ void GamePlayScenceCastleDecoration::nextApple() {
 
 void GamePlayScenceCastleDecoration::giveBasket() {
     basketActive = false;
+    basketGiven = true;
     parkArrow();
     arrowHint->setVisible(false);
     playEffect(kTap, false);

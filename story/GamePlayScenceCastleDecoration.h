@@ -38,7 +38,6 @@ private:
     void pickApple(int k);
     void nextApple();
     void giveBasket();
-    void parkArrow();
 
     eng::Node* buttonPanel = nullptr;
     std::array<eng::Node*, 3> panelButtons{};
@@ -66,4 +65,5 @@ private:
     std::array<bool, 3> buttonActive{};
     std::array<bool, kApples> appleReady{};
     bool basketActive = false;
+    bool basketGiven = false;  // the basket is in Pelora's hand
 };

@@ -29,12 +29,6 @@ void GamePlayScenceCompetition::buildSceneContent() {
     newsButtonActive = false;
     judgeActive.fill(false);
     mainNode = keep(SceneFiles::loadNode("judgeOpenion/competition.csb"));
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (1).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (3).mp3", false); }),
-    })));
 
     girlNode = mainNode->getChildByName("girl1");
     girl2Node = mainNode->getChildByName("girl2");
@@ -42,12 +36,9 @@ void GamePlayScenceCompetition::buildSceneContent() {
     girlTimeline = runTimeline(girlNode, "skeleton/pelora/peloraAnim_2.csb");
     girl2Timeline = runTimeline(girl2Node, "skeleton/girl2/girl2Anim_1.csb");
     girl3Timeline = runTimeline(girl3Node, "skeleton/girl3/girl3Anim.csb");
-    girlNode->runAction(Sequence::create(
-        {DelayTime::create(0.5f), CallFunc::create([this] { girlTimeline->play("smellingFlowers", true); })}));
-    girl2Node->runAction(Sequence::create(
-        {DelayTime::create(0.5f), CallFunc::create([this] { girl2Timeline->play("waving", true); })}));
-    girl3Node->runAction(Sequence::create(
-        {DelayTime::create(1.5f), CallFunc::create([this] { girl3Timeline->play("playingWithHair", true); })}));
+    later(girlNode, 0.5f, [this] { girlTimeline->play("smellingFlowers", true); });
+    later(girl2Node, 0.5f, [this] { girl2Timeline->play("waving", true); });
+    later(girl3Node, 1.5f, [this] { girl3Timeline->play("playingWithHair", true); });
 
     findPeloraLens();
     addEyeLens(childAt(girl2Node, {"centreBone", "faceBone", "lensBone", "lenses"}));
@@ -78,13 +69,9 @@ void GamePlayScenceCompetition::buildSceneContent() {
     flower1.build(mainNode->getChildByName("flower1Making"), "mothersDay/flowerMaking3/flower1Making_0.csb");
     flower2.build(mainNode->getChildByName("flower2Making"), "mothersDay/flowerMaking3/flower2Making_0.csb");
 
-    arrowHint = Sprite::create("arrow.png");
-    arrowHint->setPosition({1100.f, 1100.f});
-    addChild(arrowHint, 3);
-    verticalExponentialMovementDown(arrowHint);
+    addArrowHint({1100.f, 1100.f});
 }
 
-void GamePlayScenceCompetition::parkArrow() { arrowHint->setPosition({1100.f, 1100.f}); }
 
 // --- touches -----------------------------------------------------------------------------------------
 

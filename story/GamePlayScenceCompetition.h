@@ -34,7 +34,6 @@ private:
     void judgeOne();
     void judgeTwo();
     void lineUp();
-    void parkArrow();
 
     eng::Node* girl2Node = nullptr;
     eng::Node* girl3Node = nullptr;

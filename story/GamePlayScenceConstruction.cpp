@@ -88,23 +88,9 @@ void GamePlayScenceConstruction::buildSceneContent() {
         }),
     }));
 
-    arrowHint = Sprite::create("arrow.png");
-    arrowHint->setPosition({1100.f, 1100.f});
-    addChild(arrowHint, 3);
-    verticalExponentialMovementDown(arrowHint);
+    addArrowHint({1100.f, 1100.f});
 }
 
-void GamePlayScenceConstruction::addButtonExtras() {
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (5).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expressions(2).mp3", false); }),
-    })));
-}
-
-void GamePlayScenceConstruction::pointArrowAt(Vec2 p) { arrowHint->setPosition(p); }
-void GamePlayScenceConstruction::parkArrow() { arrowHint->setPosition({1100.f, 1100.f}); }
 
 // --- touches ---------------------------------------------------------------------------------------
 
@@ -193,25 +179,25 @@ void GamePlayScenceConstruction::layTile() {
     playEffect(kTap, false);
     tileReady[tileIndex] = false;
     tilesTimeline->play(tileAnim(tileIndex, "Added"), false);
-    runAction(Sequence::create({DelayTime::create(0.66f), CallFunc::create([this] { nextTile(); })}));
+    later(0.66f, [this] { nextTile(); });
 }
 
 void GamePlayScenceConstruction::nextTile() {
     if (tileIndex == kTiles - 1) {
         upperChunkTimeline->play("ChunkMoves", false);
-        runAction(Sequence::create({DelayTime::create(1.33f), CallFunc::create([this] {
-                                        pointArrowAt({589.25f, 578.98f});
-                                        wallReady = true;
-                                    })}));
+        later(1.33f, [this] {
+            pointArrowAt({589.25f, 578.98f});
+            wallReady = true;
+        });
         return;
     }
     ++tileIndex;
     tilesTimeline->play(tileAnim(tileIndex, "Moves"), false);
     playEffect("construction/put-on-place.mp3", false);
-    runAction(Sequence::create({DelayTime::create(0.66f), CallFunc::create([this] {
-                                    pointArrowAt(kToolArrow);
-                                    toolReady = true;
-                                })}));
+    later(0.66f, [this] {
+        pointArrowAt(kToolArrow);
+        toolReady = true;
+    });
 }
 
 void GamePlayScenceConstruction::placeWall() {

@@ -32,7 +32,6 @@ public:
 protected:
     void resetSceneState() override;
     void buildSceneContent() override;
-    void addButtonExtras() override;
     TouchResult sceneTouchBegan(eng::Vec2 point) override;
 
 private:
@@ -44,9 +43,7 @@ private:
     void placeWall();
     void placeRightPart();
     void placeLeftPart();
-    void pointArrowAt(eng::Vec2 p);
     // The arrow is never hidden here, only moved out of the design area.
-    void parkArrow();
 
     eng::Node* contractPopup = nullptr;
     eng::Node* signatureNode = nullptr;

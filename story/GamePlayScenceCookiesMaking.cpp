@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -57,14 +58,7 @@ void GamePlayScenceCookiesMaking::resetSceneState() {
     mixtureRect = Rect{253.87f, 206.69f, 112.2f, 51.47f};
 
     // This scene loads its card and starts its idle remarks before the physics world.
-    completionCard = keep(SceneFiles::loadNode("book-3/scene2.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/scene2.csb"));
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (5).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expressions(1).mp3", false); }),
-    })));
+    loadCompletionCard();
 }
 
 void GamePlayScenceCookiesMaking::buildSceneContent() {
@@ -114,7 +108,7 @@ void GamePlayScenceCookiesMaking::buildSceneContent() {
     addEyeLens(childAt(cookingGirlNode, {"centrBone", "faceBone", "lensBone", "lens"}));
     addEyeLens(childAt(customerNode, {"centreBone", "faceBone", "lensBone", "lenses"}));
 
-    arrowHint = Sprite::create("arrow.png");
+    addArrowHint(kArrowStart, false);
     shop.build(mainNode, arrowHint);
     shop.basketBack()->runAction(Sequence::create({DelayTime::create(0.3f), MoveTo::create(0.5f, {480.f, 61.68f})}));
     shop.basketFront()->runAction(Sequence::create({DelayTime::create(0.3f), MoveTo::create(0.5f, {512.f, 104.67f})}));
@@ -126,19 +120,7 @@ void GamePlayScenceCookiesMaking::buildSceneContent() {
         MoveTo::create(1.f, {1600.f, 263.f}),
         CallFunc::create([this] { shop.open(); }),
     }));
-
-    arrowHint->setPosition(kArrowStart);
-    addChild(arrowHint, 3);
-    arrowHint->setVisible(false);
-    verticalExponentialMovementDown(arrowHint);
 }
-
-void GamePlayScenceCookiesMaking::showArrowAt(Vec2 p) {
-    arrowHint->setPosition(p);
-    arrowHint->setVisible(true);
-}
-
-void GamePlayScenceCookiesMaking::hideArrow() { arrowHint->setVisible(false); }
 
 // --- touches --------------------------------------------------------------------------------------
 
@@ -146,7 +128,7 @@ StoryScene::TouchResult GamePlayScenceCookiesMaking::sceneTouchBegan(Vec2 point)
     if (shop.pick(point)) return TouchResult::TakenClaim;
     for (int i = 0; i < kItems; ++i)
         if (mixReady[i] && !isPouring && hits(mixingItems[i], point)) pourIngredient(i);
-    if (mixtureReady && mixtureRect.containsPoint(point)) mixture();
+    if (mixtureReady && boxHolds(mixtureRect, point)) mixture();
     else if (bowlReady && hits(bowlNode, point)) bowl();
     else if (ovenOpenReady && hits(ovenNode, point)) openOven();
     else if (trayReady && hits(trayNode, point)) bake();
@@ -233,7 +215,7 @@ void GamePlayScenceCookiesMaking::pourEffect(int i) {
 void GamePlayScenceCookiesMaking::pourDone() {
     isPouring = false;
     if (std::none_of(mixReady.begin(), mixReady.end(), [](bool r) { return r; })) {
-        showArrowAt({312.54f, 269.48f});
+        pointArrowAt({312.54f, 269.48f});
         mixtureReady = true;
     }
     for (int k = 0; k < kItems; ++k)
@@ -255,7 +237,7 @@ void GamePlayScenceCookiesMaking::mixture() {
         }),
         DelayTime::create(0.5f),
         CallFunc::create([this] {
-            showArrowAt({619.14f, 314.77f});
+            pointArrowAt({619.14f, 314.77f});
             bowlReady = true;
         }),
     }));
@@ -279,7 +261,7 @@ void GamePlayScenceCookiesMaking::bowl() {
         }),
         DelayTime::create(0.5f),
         CallFunc::create([this] {
-            showArrowAt({462.05f, 332.8f});
+            pointArrowAt({462.05f, 332.8f});
             ovenOpenReady = true;
         }),
     }));
@@ -304,10 +286,10 @@ void GamePlayScenceCookiesMaking::openOven() {
     hideArrow();
     ovenTimeline->play("doorOpens", false);
     playEffect(kDoorOpen, false);
-    runAction(Sequence::create({DelayTime::create(1.f), CallFunc::create([this] {
-                                    showArrowAt({619.14f, 314.77f});
-                                    trayReady = true;
-                                })}));
+    later(1.f, [this] {
+        pointArrowAt({619.14f, 314.77f});
+        trayReady = true;
+    });
 }
 
 void GamePlayScenceCookiesMaking::bake() {
@@ -334,7 +316,7 @@ void GamePlayScenceCookiesMaking::bake() {
         DelayTime::create(3.83f),
         CallFunc::create([this] {
             stopAllEffect();
-            showArrowAt({463.66f, 276.69f});
+            pointArrowAt({463.66f, 276.69f});
             ovenReopenReady = true;
         }),
     }));
@@ -345,10 +327,10 @@ void GamePlayScenceCookiesMaking::reopenOven() {
     hideArrow();
     playEffect(kDoorOpen, false);
     ovenTimeline->play("doorOpensAgain", false);
-    runAction(Sequence::create({DelayTime::create(0.6f), CallFunc::create([this] {
-                                    showArrowAt({355.08f, 290.17f});
-                                    bakedReady = true;
-                                })}));
+    later(0.6f, [this] {
+        pointArrowAt({355.08f, 290.17f});
+        bakedReady = true;
+    });
 }
 
 void GamePlayScenceCookiesMaking::serve() {
@@ -382,7 +364,7 @@ void GamePlayScenceCookiesMaking::serve() {
         DelayTime::create(4.3f),
         CallFunc::create([this] {
             customerReady = true;
-            showArrowAt({865.11f, 238.51f});
+            pointArrowAt({865.11f, 238.51f});
         }),
     }));
 }

@@ -59,8 +59,6 @@ private:
     void serve();
     void talk();
     void pay();
-    void showArrowAt(eng::Vec2 p);
-    void hideArrow();
 
     BasketShop shop;
     eng::Node* customerNode = nullptr;

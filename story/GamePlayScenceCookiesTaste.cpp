@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -34,12 +35,6 @@ void GamePlayScenceCookiesTaste::buildSceneContent() {
     mainTimeline = keep(SceneFiles::loadTimeline(kScene));
 
     // Pelora's little idle remarks, every 20 s until the layer's actions stop.
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (3).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (4).mp3", false); }),
-    })));
 
     girlNode = mainNode->getChildByName("girl");
     girlTimeline = SceneFiles::loadTimeline("skeleton/pelora/peloraAnim_0.csb");
@@ -49,8 +44,7 @@ void GamePlayScenceCookiesTaste::buildSceneContent() {
     plateTimeline = SceneFiles::loadTimeline("cookieTaste/cookiePlateAnim.csb");
     plateNode->runAction(plateTimeline);
 
-    completionCard = keep(SceneFiles::loadNode("book-3/cookieTatse.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/cookieTatse.csb"));
+    loadCompletionCard();
 
     Node* plate = plateNode->getChildByName("plate");
     for (int i = 0; i < kCookies; ++i)
@@ -153,7 +147,7 @@ bool GamePlayScenceCookiesTaste::pick(Vec2 point) {
     Vec2 onPlate = plateNode->convertToNodeSpace(convertToWorldSpace(point));
     for (int i = 0; i < kCookies; ++i) {
         if (!cookieReady[i] || isDragging || !plateCookies[i]) continue;
-        if (!plateCookies[i]->getBoundingBox().containsPoint(onPlate)) continue;
+        if (!hits(plateCookies[i], onPlate)) continue;
         isDragging = true;
         selectedCookie = i;
         playEffect("selection.mp3", false);

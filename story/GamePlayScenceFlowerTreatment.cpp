@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -43,12 +44,6 @@ void GamePlayScenceFlowerTreatment::buildSceneContent() {
     mainTimeline = keep(SceneFiles::loadTimeline("planting/planting_0.csb"));
     mainNode->runAction(mainTimeline);
     mainTimeline->gotoFrameAndPause(205);
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (2).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (1).mp3", false); }),
-    })));
 
     girlNode = mainNode->getChildByName("girl");
     girlTimeline = runTimeline(girlNode, "skeleton/pelora/peloraAnim_1.csb");
@@ -72,8 +67,7 @@ void GamePlayScenceFlowerTreatment::buildSceneContent() {
 }
 
 void GamePlayScenceFlowerTreatment::addButtonExtras() {
-    completionCard = keep(SceneFiles::loadNode("book-3/scene.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/scene.csb"));
+    loadCompletionCard();
 }
 
 void GamePlayScenceFlowerTreatment::addMainNode() {
@@ -128,26 +122,18 @@ void GamePlayScenceFlowerTreatment::treatPopup() {
 
 // --- touches ---------------------------------------------------------------------------------------
 
-bool GamePlayScenceFlowerTreatment::toolHit(Node* tool, Vec2 point) {
-    return tool && tool->getBoundingBox().containsPoint(point);
-}
-
 StoryScene::TouchResult GamePlayScenceFlowerTreatment::sceneTouchBegan(Vec2 point) {
     // At most one flag is set at a time, so at most one step takes the tap.
     for (int k = 0; k < kUses; ++k)
-        if (sprayReady[k] && toolHit(sprayBottleNode, point)) spray(k);
+        if (sprayReady[k] && hits(sprayBottleNode, point)) spray(k);
     for (int k = 0; k < kUses; ++k)
-        if (waterReady[k] && toolHit(showerNode, point)) water(k);
+        if (waterReady[k] && hits(showerNode, point)) water(k);
     for (int k = 0; k < kUses; ++k)
-        if (cutReady[k] && toolHit(scissorsNode, point)) cut(k);
+        if (cutReady[k] && hits(scissorsNode, point)) cut(k);
     return TouchResult::NotTaken;  // the sparkle answers every tap
 }
 
 // --- the steps ---------------------------------------------------------------------------------------
-
-void GamePlayScenceFlowerTreatment::later(float delay, std::function<void()> fn) {
-    runAction(Sequence::create({DelayTime::create(delay), CallFunc::create(std::move(fn))}));
-}
 
 void GamePlayScenceFlowerTreatment::stopTool(Node* tool) {
     tool->stopAllActions();

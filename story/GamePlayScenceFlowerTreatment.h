@@ -37,9 +37,7 @@ private:
     void water(int k);
     void cut(int k);
     void finish();
-    void later(float delay, std::function<void()> fn);
     void stopTool(eng::Node* tool);
-    static bool toolHit(eng::Node* tool, eng::Vec2 point);
 
     eng::Node* trowelNode = nullptr;
     eng::Node* sprayBottleNode = nullptr;

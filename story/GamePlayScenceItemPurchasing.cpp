@@ -34,14 +34,8 @@ GamePlayScenceItemPurchasing::GamePlayScenceItemPurchasing()
 
 void GamePlayScenceItemPurchasing::buildSceneContent() {
     mainNode = keep(SceneFiles::loadNode("seedsShop/seedShop.csb"));
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (5).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expressions(3).mp3", false); }),
-    })));
 
-    arrowHint = Sprite::create("arrow.png");
+    addArrowHint({489.88f, 200.5f}, false);
     shop.build(mainNode, arrowHint);
 
     girlNode = mainNode->getChildByName("girl");
@@ -59,11 +53,6 @@ void GamePlayScenceItemPurchasing::buildSceneContent() {
         MoveTo::create(1.f, {1700.f, 263.f}),
         CallFunc::create([this] { shop.open(); }),
     }));
-
-    arrowHint->setPosition({489.88f, 200.5f});
-    addChild(arrowHint, 3);
-    arrowHint->setVisible(false);
-    verticalExponentialMovementDown(arrowHint);
 }
 
 StoryScene::TouchResult GamePlayScenceItemPurchasing::sceneTouchBegan(Vec2 point) {
@@ -77,8 +66,6 @@ void GamePlayScenceItemPurchasing::sceneTouchMoved(Vec2 point) { shop.move(point
 void GamePlayScenceItemPurchasing::sceneTouchEnded(Vec2) { shop.release(); }
 
 void GamePlayScenceItemPurchasing::finale() {
-    shop.carryAway(girlNode, girlTimeline, [] {
-        Director::get().eventDispatcher().removeAllEventListeners();
-        runWithInterScene(screens::createScene("GamePlayScenePlanting"));
-    });
+    shop.carryAway(girlNode, girlTimeline,
+                   [this] { leaveFor([] { return screens::createScene("GamePlayScenePlanting"); }); });
 }

@@ -20,6 +20,8 @@ public:
     bool isItemReady(int i) const { return shop.isReady(i); }
     bool isInBasket(int i) const { return shop.isInBasket(i); }
     bool isDraggingItem() const { return shop.isDragging(); }
+    // Every item is in the basket: Pelora comes back, takes it and the garden follows.
+    void finale();
 
 protected:
     void buildSceneContent() override;
@@ -28,7 +30,5 @@ protected:
     void sceneTouchEnded(eng::Vec2 point) override;
 
 private:
-    void finale();
-
     BasketShop shop;
 };

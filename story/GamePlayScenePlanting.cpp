@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -52,16 +53,9 @@ void GamePlayScenePlanting::buildSceneContent() {
     mainNode = keep(SceneFiles::loadNode("planting/planting.csb"));
     mainTimeline = keep(SceneFiles::loadTimeline("planting/planting.csb"));
     mainNode->runAction(mainTimeline);
-    runAction(RepeatForever::create(Sequence::create({
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expression (5).mp3", false); }),
-        DelayTime::create(10.f),
-        CallFunc::create([this] { playEffect("expressions/girl-expressions(4).mp3", false); }),
-    })));
     toolsNode = mainNode->getChildByName("trowelWorking");
     toolsTimeline = runTimeline(toolsNode, "planting/trowelAnim.csb");
-    completionCard = keep(SceneFiles::loadNode("book-3/scene3.csb"));
-    completionTimeline = keep(SceneFiles::loadTimeline("book-3/scene3.csb"));
+    loadCompletionCard();
 
     girlNode = mainNode->getChildByName("girl");
     girlTimeline = runTimeline(girlNode, "skeleton/pelora/peloraAnim_1.csb");
@@ -91,11 +85,7 @@ void GamePlayScenePlanting::buildSceneContent() {
     fertilizerNode = toolsNode->getChildByName("fertilizer");
     showerNode = toolsNode->getChildByName("shower");
 
-    arrowHint = Sprite::create("arrow.png");
-    arrowHint->setPosition({102.85f, 260.49f});
-    addChild(arrowHint, 3);
-    arrowHint->setVisible(false);
-    verticalExponentialMovementDown(arrowHint);
+    addArrowHint({102.85f, 260.49f}, false);
 }
 
 void GamePlayScenePlanting::tutorial() {
@@ -134,30 +124,22 @@ void GamePlayScenePlanting::stopShower() {
     showerNode->setScale(1.f, 1.f);
 }
 
-void GamePlayScenePlanting::later(float delay, std::function<void()> fn) {
-    runAction(Sequence::create({DelayTime::create(delay), CallFunc::create(std::move(fn))}));
-}
-
-bool GamePlayScenePlanting::toolHit(Node* tool, Vec2 point) const {
-    return tool && tool->getBoundingBox().containsPoint(point);
-}
-
 // --- touches ---------------------------------------------------------------------------------------
 
 StoryScene::TouchResult GamePlayScenePlanting::sceneTouchBegan(Vec2 point) {
     // At most one step flag is set at a time, so at most one test takes the tap.
     for (int k = 0; k < kHoles; ++k)
-        if (digReady[k] && toolHit(trowelNode, point)) {
+        if (digReady[k] && hits(trowelNode, point)) {
             dig(k);
             return TouchResult::NotTaken;
         }
-    if (seedReady[sowIndex] && toolHit(seedBagNode, point)) {
+    if (seedReady[sowIndex] && hits(seedBagNode, point)) {
         sow(sowIndex);
-    } else if (fertilizerReady[sowIndex] && toolHit(fertilizerNode, point)) {
+    } else if (fertilizerReady[sowIndex] && hits(fertilizerNode, point)) {
         feed(sowIndex);
     } else {
         for (int k = 0; k < kWaterings; ++k)
-            if (waterReady[k] && toolHit(showerNode, point)) {
+            if (waterReady[k] && hits(showerNode, point)) {
                 water(k);
                 break;
             }

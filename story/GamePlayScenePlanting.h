@@ -46,8 +46,6 @@ private:
     void bounceShower();
     void stopShower();
     // Runs the step's sequence on the scene layer, counted from the tap.
-    void later(float delay, std::function<void()> fn);
-    bool toolHit(eng::Node* tool, eng::Vec2 point) const;
 
     eng::Node* toolsNode = nullptr;
     eng::Node* trowelNode = nullptr;

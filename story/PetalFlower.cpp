@@ -1,5 +1,6 @@
 #include "story/PetalFlower.h"
 
+#include "engine/scene/Hit.h"
 #include "engine/action/Composite.h"
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
@@ -22,7 +23,7 @@ std::string PetalFlower::anim(const char* what) const { return "pattle" + std::t
 
 void PetalFlower::moveInCurrent() {
     timeline_->play(anim("MovesIn"), false);
-    scene_.runAction(Sequence::create({DelayTime::create(0.6f), CallFunc::create([this] { blinkCurrent(); })}));
+    scene_.later(0.6f, [this] { blinkCurrent(); });
 }
 
 void PetalFlower::blinkCurrent() {
@@ -32,11 +33,11 @@ void PetalFlower::blinkCurrent() {
 
 bool PetalFlower::tap(Vec2 point) {
     const int k = index_;
-    if (!ready_[k] || !petals_[k] || !petals_[k]->getBoundingBox().containsPoint(point)) return false;
+    if (!ready_[k] || !eng::hits(petals_[k], point)) return false;
     ready_[k] = false;
     timeline_->play(anim("Placed"), false);
     scene_.playEffect("selection.mp3", false);
-    scene_.runAction(Sequence::create({DelayTime::create(0.5f), CallFunc::create([this] { next(); })}));
+    scene_.later(0.5f, [this] { next(); });
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -27,6 +28,8 @@ using namespace eng;
 namespace {
 constexpr float kEyeRange = 4.f;
 const char* kSelectionSound = "sounds/selection.mp3";
+constexpr Vec2 kArrowPark{1100.f, 1100.f};
+constexpr float kBrokenChapterPause = 1.0f;
 }  // namespace
 
 StoryScene::StoryScene(const char* className) : info_(storyInfo(className)) {}
@@ -62,7 +65,12 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     dispatcher.addEventListenerWithSceneGraphPriority(touches, this);
 
-    buildSceneContent();
+    if (sceneFileUsable()) {
+        startIdleRemarks();
+        buildSceneContent();
+    } else {
+        broken_ = true;
+    }
     LoadButton();
     return true;
 }
@@ -80,7 +88,7 @@ void StoryScene::setPhyWorld(PhysicsWorld* world) {
 void StoryScene::LoadButton() {
     const StorySceneInfo& in = info();
     bool photoScene = in.cameraButton.has_value();
-    if (in.nextClass) {
+    if (in.nextClass()) {
         nextButton = Sprite::create("next.png");
         nextButton->setPosition(in.nextButton);
         addChild(nextButton, 1);
@@ -91,11 +99,11 @@ void StoryScene::LoadButton() {
         cameraButton->setPosition(*in.cameraButton);
         addChild(cameraButton, 1);
     };
-    if (photoScene && in.nextClass) addCamera();
+    if (photoScene && in.nextClass()) addCamera();
     homeButton = Sprite::create("home.png");
     homeButton->setPosition(in.homeButton);
     addChild(homeButton, 1);
-    if (photoScene && !in.nextClass) addCamera();
+    if (photoScene && !in.nextClass()) addCamera();
 
     addSoundButton(in.soundButton.x, in.soundButton.y, this);
 
@@ -112,7 +120,7 @@ void StoryScene::LoadButton() {
     addChild(dressParticle, 6);
     dressParticle->stopSystem();
 
-    addButtonExtras();
+    if (!broken_) addButtonExtras();
     if (in.interstitial) loadInterAd(this, nullptr);
 }
 
@@ -124,7 +132,7 @@ void StoryScene::addMainNode() {
 
 void StoryScene::onEnter() {
     const StorySceneInfo& in = info();
-    addMainNode();
+    if (!broken_) addMainNode();
     if (in.entryVoice && !in.entryVoiceLast) playEffect(in.entryVoice, false);
     if (completionCard) {
         completionCard->setPosition({480, 320});
@@ -136,7 +144,7 @@ void StoryScene::onEnter() {
             completionTimeline->gotoFrameAndPause(0);
         }
     }
-    setUpOnEnter();
+    if (!broken_) setUpOnEnter();
     if ((exitPopup = exitMenu::createExitMenu(nullptr, this))) addChild(exitPopup, 100);
     addBlackBand();
     if (in.entryVoice && in.entryVoiceLast) playEffect(in.entryVoice, false);
@@ -146,13 +154,24 @@ void StoryScene::onEnter() {
 void StoryScene::onEnterTransitionDidFinish() {
     loadAd::onEnterTransitionDidFinish();
     playEffect("sounds/startSP.mp3", false);
+    // A chapter without its scene cannot be played: a moment of its frame, then the map.
+    if (broken_) later(kBrokenChapterPause, [this] { leaveTo("GamePlaySceneSelection"); });
+}
+
+bool StoryScene::sceneFileUsable() const {
+    const char* file = info().sceneFile;
+    if (!file) return true;
+    auto data = SceneFiles::data(file);  // a missing or unreadable file is recorded here
+    if (data && !data->root.children.empty()) return true;
+    if (data) MissingAssets::record("scene", std::string(file) + " (no nodes)");
+    Log::write("story: %s cannot be played: its scene file %s is missing or broken; back to the map",
+               info().className, file);
+    return false;
 }
 
 // --- touches ---------------------------------------------------------------------------------
 
 Vec2 StoryScene::touchPoint(Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
-
-bool StoryScene::hits(Node* node, Vec2 point) { return node && node->getBoundingBox().containsPoint(point); }
 
 Timeline* StoryScene::runTimeline(Node* node, const std::string& file) {
     Timeline* t = SceneFiles::loadTimeline(file);
@@ -172,6 +191,47 @@ void StoryScene::findPeloraLens() {
     addEyeLens(lensNode);
 }
 
+void StoryScene::startIdleRemarks() {
+    const auto& [first, second] = info().idleRemarks;
+    if (!first) return;
+    runAction(RepeatForever::create(Sequence::create({
+        DelayTime::create(10.f),
+        CallFunc::create([this, first] { playEffect(first, false); }),
+        DelayTime::create(10.f),
+        CallFunc::create([this, second] { playEffect(second, false); }),
+    })));
+}
+
+void StoryScene::later(float delay, std::function<void()> fn) { later(this, delay, std::move(fn)); }
+
+void StoryScene::later(Node* node, float delay, std::function<void()> fn) {
+    if (node) node->runAction(Sequence::create({DelayTime::create(delay), CallFunc::create(std::move(fn))}));
+}
+
+void StoryScene::addArrowHint(Vec2 at, bool shown) {
+    arrowHint = Sprite::create("arrow.png");
+    arrowHint->setPosition(at);
+    addChild(arrowHint, 3);
+    arrowHint->setVisible(shown);
+    verticalExponentialMovementDown(arrowHint);
+}
+
+void StoryScene::pointArrowAt(Vec2 at) {
+    arrowHint->setPosition(at);
+    arrowHint->setVisible(true);
+}
+
+void StoryScene::parkArrow() { arrowHint->setPosition(kArrowPark); }
+
+void StoryScene::hideArrow() { arrowHint->setVisible(false); }
+
+void StoryScene::loadCompletionCard() {
+    const char* file = info().card.file;
+    if (!file) return;
+    completionCard = keep(SceneFiles::loadNode(file));
+    completionTimeline = keep(SceneFiles::loadTimeline(file));
+}
+
 void StoryScene::addEyeLens(Node* lens) {
     if (lens) eyes_.push_back({lens, lens->getPosition()});
 }
@@ -185,9 +245,8 @@ void StoryScene::restartSparkleAt(Vec2 point) {
     touchSparkle->resetSystem();
 }
 
-void StoryScene::leaveTo(Scene* scene) {
-    Director::get().eventDispatcher().removeAllEventListeners();
-    runWithInterScene(scene);
+void StoryScene::leaveTo(const char* className) {
+    leaveFor([name = std::string(className)] { return screens::createScene(name); });
 }
 
 bool StoryScene::onTouchBegan(Touch* touch, Event*) {
@@ -195,25 +254,28 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     const StorySceneInfo& in = info();
     Vec2 point = touchPoint(touch);
     moveEyes(point);
-    if (auto answer = touchGuard(point)) return *answer;
+    if (!broken_) {
+        if (auto answer = touchGuard(point)) return *answer;
+    }
 
     if (hits(homeButton, point)) {
         disableSceneTouch();
         stopAllActions();
         stopAllEffect();
         playEffect(kSelectionSound, false);
-        leaveTo(screens::createScene("GamePlaySceneSelection"));
+        leaveTo("GamePlaySceneSelection");
         return true;
     }
     // The next chapter must exist in this build; until then its button is a picture.
-    if (in.nextClass && hits(nextButton, point) && screens::hasScreen(in.nextClass)) {
+    if (in.nextClass() && hits(nextButton, point) && screens::hasScreen(in.nextClass())) {
         disableSceneTouch();
         if (in.nextExtras & kNextStopsLayerActions) stopAllActions();
         if (in.nextExtras & kNextStopsEffects) stopAllEffect();
         if (in.nextExtras & kNextPlaysSelection) playEffect(kSelectionSound, false);
-        leaveTo(screens::createScene(in.nextClass));
+        leaveTo(in.nextClass());
         return true;
     }
+    if (broken_) return true;
     if (in.sparkleBeforeOwnTests) {
         restartSparkleAt(point);
         return sceneTouchBegan(point) != TouchResult::TakenPass;
@@ -231,18 +293,18 @@ void StoryScene::onTouchMoved(Touch* touch, Event*) {
     Vec2 point = touchPoint(touch);
     moveEyes(point);
     if (info().sparkleFollowsFinger) touchSparkle->setPosition(point);
-    sceneTouchMoved(point);
+    if (!broken_) sceneTouchMoved(point);
 }
 
 void StoryScene::onTouchEnded(Touch* touch, Event*) {
     touchSparkle->stopSystem();
     for (auto& eye : eyes_) eye.node->setPosition(eye.rest);
-    sceneTouchEnded(touchPoint(touch));
+    if (!broken_) sceneTouchEnded(touchPoint(touch));
 }
 
 void StoryScene::onTouchCancelled(Touch* touch, Event* event) {
     onTouchEnded(touch, event);
-    sceneTouchCancelled(touchPoint(touch));
+    if (!broken_) sceneTouchCancelled(touchPoint(touch));
 }
 
 void StoryScene::onAcceleration(Acceleration*, Event*) {}
@@ -273,14 +335,14 @@ void StoryScene::levelComplete() {
     }
     std::vector<FiniteTimeAction*> steps;
     steps.push_back(EaseCubicInOut::create(ScaleTo::create(0.3f, 0.75f)));
-    steps.push_back(CallFunc::create([this, anim = std::string(in.cardAnimation)] {
+    steps.push_back(CallFunc::create([this, anim = std::string(in.card.animation)] {
         if (completionTimeline) completionTimeline->play(anim, false);
     }));
-    if (in.cardSting)
+    if (in.card.sting)
         steps.push_back(CallFunc::create([this] {
             playEffect("sounds/mu_" + std::to_string(Random::shared().nextInt() % 4) + ".mp3", false);
         }));
-    steps.push_back(DelayTime::create(in.cardDelay));
+    steps.push_back(DelayTime::create(in.card.delay));
     steps.push_back(CallFunc::create([this] { explosionParticle->resetSystem(); }));
     steps.push_back(EaseCubicInOut::create(ScaleTo::create(0.3f, 0.f)));
     steps.push_back(CallFunc::create([this] { showLevelUp(); }));

@@ -6,6 +6,7 @@
 // in which the frames differ comes from the story table (StoryTable.h).
 #pragma once
 
+#include <functional>
 #include <new>
 #include <initializer_list>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "ads/loadAd.h"
 #include "engine/core/Math.h"
+#include "engine/scene/Hit.h"
 #include "engine/scene/Scene.h"
 #include "story/StoryTable.h"
 
@@ -65,6 +67,13 @@ public:
 
     const StorySceneInfo& info() const { return *info_; }
 
+    // --- timing: every step of a scene is a delay, then a callback ------------------------
+    // `fn` runs `delay` seconds from now, on the scene layer (0: the next frame).
+    void later(float delay, std::function<void()> fn);
+    // The same on another node: it stops with that node's actions.
+    static void later(eng::Node* node, float delay, std::function<void()> fn);
+    void nextFrame(std::function<void()> fn) { later(0.f, std::move(fn)); }
+
     // --- frame members ---------------------------------------------------------------
     eng::PhysicsWorld* physicsWorld = nullptr;
     exitMenu* exitPopup = nullptr;
@@ -108,12 +117,19 @@ protected:
     virtual void sceneTouchEnded(eng::Vec2 point) {}
     virtual void sceneTouchCancelled(eng::Vec2 point) {}
 
+    // --- the bobbing arrow at the next thing to touch ------------------------------------
+    // Makes `arrowHint`, at `at`, z 3, bobbing; hidden unless `shown`.
+    void addArrowHint(eng::Vec2 at, bool shown = true);
+    // Moves the arrow to `at` and shows it.
+    void pointArrowAt(eng::Vec2 at);
+    // Moves the arrow outside the design area (it keeps bobbing there).
+    void parkArrow();
+    void hideArrow();
+
     // Eye lenses that follow the finger (Pelora's lensNode is added by addEyeLens too).
     void addEyeLens(eng::Node* lens);
     // The touch location in the scene layer's space (the design coordinates).
     eng::Vec2 touchPoint(eng::Touch* touch) const;
-    // A hit: the node's box in its parent's space holds the point.
-    static bool hits(eng::Node* node, eng::Vec2 point);
     // Loads a timeline and runs it on the node (a missing node runs nothing).
     static eng::Timeline* runTimeline(eng::Node* node, const std::string& file);
     // The node reached from `from` through children of these names, or null.
@@ -121,14 +137,24 @@ protected:
     // Pelora's eye lens under her node ("centrBone" / "faceBone" / "lensBone" / "lens"):
     // sets lensNode and lensRest and lets it follow the finger.
     void findPeloraLens();
+    // The storybook card of the table's card ending and its timeline (kept until the
+    // scene enters the stage).
+    void loadCompletionCard();
     void restartSparkleAt(eng::Vec2 point);
 
 private:
-    void leaveTo(eng::Scene* scene);
+    // Home and next: the next screen is built only after the listeners are gone.
+    void leaveTo(const char* className);
     void showLevelUp();
     void moveEyes(eng::Vec2 point);
+    // The table's two idle remarks, one every 10 s, for as long as the scene lives.
+    void startIdleRemarks();
+
+    // False (logged, recorded) when the table's scene file is missing, broken or has no nodes.
+    bool sceneFileUsable() const;
 
     const StorySceneInfo* info_;
+    bool broken_ = false;  // the scene file is unusable: only the frame runs, then the map
     struct Eye {
         eng::Node* node;
         eng::Vec2 rest;

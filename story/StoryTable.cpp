@@ -1,55 +1,92 @@
 #include "story/StoryTable.h"
 
 #include <cstring>
-#include <iterator>
+
+#include "app/StoryOrder.h"
 
 namespace {
 
-constexpr eng::Vec2 kNext{210, 580};
-constexpr eng::Vec2 kHome{60, 580};
-constexpr eng::Vec2 kCamera{850, 580};
-constexpr eng::Vec2 kSoundLow{900, 60};
-constexpr unsigned kFx = kNextStopsEffects;
-
 const StorySceneInfo kTable[] = {
-    {"GamePlayScenceCookiesTaste", 1, "GamePlayScenceCookiesMaking", kNext, kHome, std::nullopt, kSoundLow, true,
-     "buisness-plan/speaking/start.mp3", false, 1, false, false,
-     kNextStopsLayerActions | kNextStopsEffects | kNextPlaysSelection, StoryEnding::Card,
-     "book-3/cookieTatse.csb", "cookietaste", 2.66f, true},
-    {"GamePlayScenceCookiesMaking", 2, "GamePlayScenceConstruction", kNext, kHome, std::nullopt, kSoundLow, true,
-     "cooking-cookies/speaking/start.mp3", false, 3, true, true, kFx, StoryEnding::Card, "book-3/scene2.csb", "scene2",
-     4.33f, false},
-    {"GamePlayScenceConstruction", 3, "GamePlayScenceItemPurchasing", kNext, kHome, std::nullopt, {900, 580}, true,
-     "construction/speaking/start.mp3", true, 1, true, false, kFx, StoryEnding::Direct, nullptr, nullptr, 0.f, false},
-    {"GamePlayScenceItemPurchasing", 4, "GamePlayScenceFlowerTreatment", kNext, kHome, std::nullopt, kSoundLow, true,
-     "planting-scene/speaking/start.mp3", false, 1, true, true, kFx, StoryEnding::Own, nullptr, nullptr, 0.f, false},
-    {"GamePlayScenePlanting", 4, "GamePlayScenceFlowerTreatment", kNext, kHome, std::nullopt, kSoundLow, false,
-     "planting-scene/speaking/start.mp3", false, 1, true, false, kFx, StoryEnding::Card, "book-3/scene3.csb", "scene3",
-     4.3f, true},
-    {"GamePlayScenceFlowerTreatment", 5, "GamePlaySceneShopDecoration", kNext, kHome, std::nullopt, kSoundLow, true,
-     nullptr, false, 1, true, false, kFx, StoryEnding::Card, "book-3/scene.csb", "plantingBook", 4.3f, true},
-    {"GamePlaySceneShopDecoration", 6, "GamePlayScenceMotherDay", kNext, kHome, std::nullopt, kSoundLow, true,
-     "shop-decoration-scene/speaking/start.mp3", false, 2, true, false, kFx, StoryEnding::Card, "book-3/sceneShop.csb",
-     "shopBook", 4.3f, true},
-    {"GamePlayScenceMotherDay", 7, "GamePlayScenceCastleDecoration", kNext, kHome, kCamera, kSoundLow, true, nullptr,
-     false, 2, true, false, kFx, StoryEnding::Own, nullptr, nullptr, 0.f, false},
-    {"GamePlayScenceCastleDecoration", 8, "GamePlayScenceCompetition", kNext, kHome, std::nullopt, kSoundLow, true,
-     nullptr, false, 2, true, false, 0, StoryEnding::Card, "book-3/sceneMotherDay.csb", "castle", 4.3f, true},
-    {"GamePlayScenceCompetition", 9, "GamePlayScenceEating", {550, 580}, {450, 580}, std::nullopt, kSoundLow, true,
-     "contest-scene/speaking/start.mp3", false, 3, true, false, 0, StoryEnding::Direct, nullptr, nullptr, 0.f, false},
-    {"GamePlayScenceEating", 10, nullptr, {}, kHome, kCamera, kSoundLow, true, nullptr, false, 0, true, false, 0,
-     StoryEnding::Own, nullptr, nullptr, 0.f, false},
+    {.className = "GamePlayScenceCookiesTaste",
+     .chapter = 1,
+     .sceneFile = "cookieTaste/cookiesTasteScene.csb",
+     .entryVoice = "buisness-plan/speaking/start.mp3",
+     .idleRemarks = {"expressions/girl-expression (3).mp3", "expressions/girl-expression (4).mp3"},
+     .sparkleFollowsFinger = false,
+     .nextExtras = kNextStopsLayerActions | kNextStopsEffects | kNextPlaysSelection,
+     .card = {.file = "book-3/cookieTatse.csb", .animation = "cookietaste", .delay = 2.66f}},
+    {.className = "GamePlayScenceCookiesMaking",
+     .chapter = 2,
+     .sceneFile = "purchasingItems/itemPurchasing.csb",
+     .entryVoice = "cooking-cookies/speaking/start.mp3",
+     .idleRemarks = {"expressions/girl-expression (5).mp3", "expressions/girl-expressions(1).mp3"},
+     .sparkleBeforeOwnTests = true,
+     .card = {.file = "book-3/scene2.csb", .animation = "scene2", .delay = 4.33f, .sting = false}},
+    {.className = "GamePlayScenceConstruction",
+     .chapter = 3,
+     .sceneFile = "construction/Construction.csb",
+     .soundButton = {900, 580},
+     .entryVoice = "construction/speaking/start.mp3",
+     .entryVoiceLast = true,
+     .idleRemarks = {"expressions/girl-expression (5).mp3", "expressions/girl-expressions(2).mp3"},
+     .ending = StoryEnding::Direct},
+    {.className = "GamePlayScenceItemPurchasing",
+     .chapter = 4,
+     .sceneFile = "seedsShop/seedShop.csb",
+     .entryVoice = "planting-scene/speaking/start.mp3",
+     .idleRemarks = {"expressions/girl-expression (5).mp3", "expressions/girl-expressions(3).mp3"},
+     .sparkleBeforeOwnTests = true,
+     .ending = StoryEnding::Own},
+    {.className = "GamePlayScenePlanting",
+     .chapter = 4,
+     .sceneFile = "planting/planting.csb",
+     .interstitial = false,
+     .entryVoice = "planting-scene/speaking/start.mp3",
+     .idleRemarks = {"expressions/girl-expression (5).mp3", "expressions/girl-expressions(4).mp3"},
+     .card = {.file = "book-3/scene3.csb", .animation = "scene3"}},
+    {.className = "GamePlayScenceFlowerTreatment",
+     .chapter = 5,
+     .sceneFile = "planting/planting_0.csb",
+     .idleRemarks = {"expressions/girl-expression (2).mp3", "expressions/girl-expression (1).mp3"},
+     .card = {.file = "book-3/scene.csb", .animation = "plantingBook"}},
+    {.className = "GamePlaySceneShopDecoration",
+     .chapter = 6,
+     .entryVoice = "shop-decoration-scene/speaking/start.mp3",
+     .card = {.file = "book-3/sceneShop.csb", .animation = "shopBook"}},
+    {.className = "GamePlayScenceMotherDay",
+     .chapter = 7,
+     .sceneFile = "construction/Construction_1.csb",
+     .cameraButton = eng::Vec2{850, 580},
+     .idleRemarks = {"expressions/girl-expression (5).mp3", "expressions/girl-expressions(2).mp3"},
+     .ending = StoryEnding::Own},
+    {.className = "GamePlayScenceCastleDecoration",
+     .chapter = 8,
+     .sceneFile = "castleDecoration/castleDecoration.csb",
+     .idleRemarks = {"expressions/girl-expression (5).mp3", "expressions/girl-expressions(2).mp3"},
+     .nextExtras = 0,
+     .card = {.file = "book-3/sceneMotherDay.csb", .animation = "castle"}},
+    {.className = "GamePlayScenceCompetition",
+     .chapter = 9,
+     .sceneFile = "judgeOpenion/competition.csb",
+     .nextButton = {550, 580},
+     .homeButton = {450, 580},
+     .entryVoice = "contest-scene/speaking/start.mp3",
+     .idleRemarks = {"expressions/girl-expression (1).mp3", "expressions/girl-expression (3).mp3"},
+     .nextExtras = 0,
+     .ending = StoryEnding::Direct},
+    {.className = "GamePlayScenceEating",
+     .chapter = 10,
+     .cameraButton = eng::Vec2{850, 580},
+     .nextExtras = 0,
+     .ending = StoryEnding::Own},
 };
 
 }  // namespace
+
+const char* StorySceneInfo::nextClass() const { return story::chapterScene(chapter + 1); }
 
 const StorySceneInfo* storyInfo(const char* className) {
     for (const auto& row : kTable)
         if (std::strcmp(row.className, className) == 0) return &row;
     return nullptr;
-}
-
-const StorySceneInfo* storyTable(int* count) {
-    if (count) *count = static_cast<int>(std::size(kTable));
-    return kTable;
 }

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -18,6 +19,13 @@ using namespace eng;
 
 namespace {
 constexpr float kSceneFade = 0.4f;
+
+// The scene that has asked to leave. Only one scene is ever left at a time, and the weak
+// handle forgets it once the fade has released it.
+WeakRef<Scene>& leavingScene() {
+    static WeakRef<Scene> scene;
+    return scene;
+}
 constexpr float kDesignW = 960.f;
 constexpr float kDesignH = 640.f;
 
@@ -120,6 +128,22 @@ void Animations::runScene(Scene* scene) {
 }
 
 void Animations::runWithInterScene(Scene* scene) { runScene(scene); }
+
+bool Animations::leaveFor(const std::function<Scene*()>& make) {
+    Scene* left = getScene();
+    if (!left) left = Director::get().getActiveScene();
+    if (left && leavingScene().get() == left) return false;
+    leavingScene() = WeakRef<Scene>(left);
+    if (left) left->cleanup();
+    Director::get().eventDispatcher().removeAllEventListeners();
+    runScene(make ? make() : nullptr);
+    return true;
+}
+
+bool Animations::isLeaving() const {
+    Scene* scene = getScene();
+    return scene && leavingScene().get() == scene;
+}
 
 void Animations::enableSceneTouch() { store::setBool(keys::touchState, true); }
 void Animations::disableSceneTouch() { store::setBool(keys::touchState, false); }

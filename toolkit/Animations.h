@@ -3,6 +3,7 @@
 // scene touch gate. Constructing it opens the touch gate.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "ads/loadBanner.h"
@@ -41,6 +42,15 @@ public:
     // --- scene switch (a 0.4 s fade through black) ----------------------------------------
     static void runScene(eng::Scene* scene);
     static void runWithInterScene(eng::Scene* scene);
+    // How every screen leaves: the first request of a screen wins and later ones (a
+    // finale still scheduled, a second button, a late bridge answer) are dropped; every
+    // action and timer on the screen's nodes stops, so nothing of it plays on during the
+    // fade; every event listener is removed before `make` builds the next screen, so the
+    // listeners that screen registers survive. `make` may answer null: then nothing is
+    // switched (the screen stays stopped). Answers whether this request was taken.
+    bool leaveFor(const std::function<eng::Scene*()>& make);
+    // True once this screen has asked to leave.
+    bool isLeaving() const;
 
     // --- the scene touch gate ("touchState" in the settings store) ----------------------
     static void enableSceneTouch();

@@ -5,6 +5,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/core/Log.h"
+#include "engine/core/Assert.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/PhysicsWorld.h"
@@ -44,13 +45,15 @@ void Node::setPhysicsBody(PhysicsBody* body) {
 void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0); }
 
 void Node::addChild(Node* child, int localZ, const std::string& name) {
-    if (!child) return;
+    if (!ENG_ASSERT(child, "addChild of null")) return;
     child->setName(name);
     addChild(child, localZ);
 }
 
 void Node::addChild(Node* child, int localZ) {
-    if (!child || child->parent_ || child == this) return;
+    if (!ENG_ASSERT(child, "addChild of null")) return;
+    if (!ENG_ASSERT(!child->parent_, "addChild of a node that already has a parent")) return;
+    if (!ENG_ASSERT(child != this, "a node added to itself")) return;
     insertChild(child, localZ);
     if (running_) {
         child->onEnter();
@@ -113,6 +116,18 @@ Node* Node::getChildByName(const std::string& name) const {
     Node* c = findChild(name);
     if (!c) MissingAssets::record("node", (name_.empty() ? std::string("?") : name_) + "/" + name);
     return c;
+}
+
+Node* Node::findPath(const std::string& path) const {
+    const Node* n = this;
+    size_t start = 0;
+    while (n) {
+        size_t slash = path.find('/', start);
+        n = n->getChildByName(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return const_cast<Node*>(n);
 }
 
 Scene* Node::getScene() const {
@@ -199,7 +214,7 @@ void Node::cleanup() {
 // --- actions -------------------------------------------------------------------------------
 
 Action* Node::runAction(Action* action) {
-    if (!action) return nullptr;
+    if (!ENG_ASSERT(action, "runAction of null")) return nullptr;
     Director::get().actionManager().addAction(action, this, !running_);
     return action;
 }

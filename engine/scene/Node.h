@@ -50,6 +50,9 @@ public:
     Node* getChildByName(const std::string& name) const;
     // Same lookup without recording a miss, for code that probes.
     Node* findChild(const std::string& name) const;
+    // The node reached through children of these names, "a/b/c", each looked up as
+    // getChildByName does (a miss is recorded); null when a step is missing.
+    Node* findPath(const std::string& path) const;
     // The scene at the root of this node's tree, or null.
     Scene* getScene() const;
 

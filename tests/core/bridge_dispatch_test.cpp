@@ -243,9 +243,36 @@ INSTANTIATE_TEST_SUITE_P(Table, BannerReport,
                                            ReportCase{R"("50dp")", 50}, ReportCase{R"("abc")", 0},
                                            ReportCase{R"("")", 0}, ReportCase{"90", 90}, ReportCase{"true", 0},
                                            ReportCase{"null", 0}, ReportCase{"12.5", 0},
-                                           ReportCase{R"("99999999999999999999")", INT_MAX},
-                                           ReportCase{"99999999999999999", INT_MAX},
-                                           ReportCase{R"("-7")", -7}));
+                                           ReportCase{R"("500")", 500}, ReportCase{R"("-7")", -7}));
+
+// A banner that would leave less than half of the screen: the report is dropped with a
+// log line and the last good size (and so the last good scale) stays.
+class TallBannerReport : public BridgeDispatch, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TallBannerReport, KeepsTheLastGoodSizeAndSaysSo) {
+    eng::Director::get().setFrameSize({960.f, 1000.f});
+    NDKHelper::AddSelector("bannerSel", "returnFromBanner", recorder("banner"), target);
+    auto report = [](const std::string& bundleid) {
+        NDKHelper::ReceiveMessage(R"({"calling_method_name":"returnFromBanner","calling_method_params":{"bundleid":)" +
+                                  bundleid + "}}");
+    };
+    report(R"("100")");
+    eng::Log::clear();
+    channel.sent.clear();
+    report(GetParam());
+    auto& store = eng::SettingsStore::shared();
+    EXPECT_EQ(store.getInteger("adData", -1), 100);
+    EXPECT_TRUE(store.getBool("scaleY", false));
+    EXPECT_EQ(channel.sent, (std::vector<std::string>{R"({"calling_method_name":"hideAd"})"}));
+    ASSERT_EQ(eng::Log::lines().size(), 1u);
+    EXPECT_NE(eng::Log::lines()[0].find("ignored"), std::string::npos) << eng::Log::lines()[0];
+    frames(2);
+    EXPECT_TRUE(calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TallBannerReport,
+                         ::testing::Values(R"("501")", R"("1000")", R"("5000")", R"("99999999999999999999")",
+                                           "99999999999999999"));
 
 TEST_F(BridgeDispatch, TheBannerReportLogsTheScaleOfAThousandPixelScreen) {
     eng::Director::get().setFrameSize({960.f, 1000.f});

@@ -4,7 +4,9 @@
 
 #include "app/ScreenRegistry.h"
 #include "engine/director/Director.h"
+#include "engine/input/Event.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Scene.h"
@@ -54,12 +56,19 @@ protected:
     void sceneTouchCancelled(Vec2) override { ++cancels; }
 };
 
-// A named screen that shows nothing: stands in for the scene a button opens.
+// A named screen that shows nothing: stands in for the scene a button opens. Like every
+// real screen it registers its touch listener while it is built, so a switch that drops
+// the new screen's listeners shows here too.
 class Destination : public Layer {
 public:
+    static inline int touches = 0;
     static Scene* scene() {
         Scene* s = Scene::create();
-        s->addChild(createAndInit<Destination>());
+        auto* layer = createAndInit<Destination>();
+        auto* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [](Touch*, Event*) { return ++touches, true; };
+        Director::get().eventDispatcher().addEventListenerWithSceneGraphPriority(listener, layer);
+        s->addChild(layer);
         return s;
     }
 };
@@ -107,13 +116,17 @@ TEST_F(StoryFrameTest, HomeLeavesForTheMapOnceAndClosesTheGateDuringTheFade) {
     run().tap(Vec2{60, 580});
     EXPECT_EQ(eventsSinceMark("sound"), (std::vector<std::string>{"stop-all", "play sounds/selection.mp3 loop=0"}));
     EXPECT_FALSE(SettingsStore::shared().getBool("touchState", true));
-    EXPECT_EQ(Director::get().eventDispatcher().getListenerCount(), 0u);
+    // Only the listener the map registered as it was built is left.
+    EXPECT_EQ(Director::get().eventDispatcher().getListenerCount(), 1u);
     // A second press during the fade reaches nothing.
     run().tap(Vec2{60, 580});
     advance(0.5);
     EXPECT_EQ(eventsSinceMark("sound").size(), 2u);
     EXPECT_EQ(count("scene", "Destination"), 1);
     EXPECT_NEAR(timeOf("scene", "Destination"), pressed + 0.4, 1.0 / 30 + 1e-3);
+    Destination::touches = 0;
+    run().tap(Vec2{480, 320});
+    EXPECT_EQ(Destination::touches, 1) << "the map must answer touches";
 }
 
 TEST_F(StoryFrameTest, ClosedGateIgnoresTheTouchAndEverythingThatFollowsIt) {
@@ -137,6 +150,9 @@ TEST_F(StoryFrameTest, NextOfChapterOneStopsActionsAndEffectsAndPlaysTheSelectio
     EXPECT_EQ(eventsSinceMark("sound"), (std::vector<std::string>{"stop-all", "play sounds/selection.mp3 loop=0"}));
     advance(0.5);
     EXPECT_EQ(count("scene", "Destination"), 1);
+    Destination::touches = 0;
+    run().tap(Vec2{480, 320});
+    EXPECT_EQ(Destination::touches, 1) << "the next chapter must answer touches";
 }
 
 TEST_F(StoryFrameTest, SparkleRestartsWhereNothingIsTakenAndStopsOnLift) {

@@ -102,6 +102,8 @@ StoryboardRun playOne(Application& app, const RunnerOptions& base, const std::st
     o.scriptPath = script;
     o.shotsDir = runDir.string();
     o.dataDir = (runDir / "data").string();
+    // A photo the script takes stays with its run, out of the user's pictures.
+    if (o.picturesDir.empty()) o.picturesDir = (runDir / "pictures").string();
     // Each run is a fresh install: its own store file, nothing heard before.
     SettingsStore::shared().close();
     AudioEngine::reset();

@@ -11,11 +11,14 @@
 // folder (--shots DIR, else "storyboard" beside the program):
 //   NAME/NNNN-<scene or shot>.png   a picture at every scene switch and `shot` command
 //   NAME/events.log                 the run's event log
+//   NAME/pictures/                  the photos the run saved (unless --pictures-dir)
 // and the folder gets one contact-sheet.png of every picture. At the end it prints
 // where the storyboard is and how many chapter scripts were played to their end.
 //
 // The user's data (settings store, captures) goes to --data-dir, else the per-user data
-// folder (FileUtils); the storyboard runs never touch it: each uses NAME/data.
+// folder (FileUtils); the storyboard runs never touch it: each uses NAME/data. Photos
+// go to --pictures-dir, else the user's pictures folder (the window) or NAME/pictures (the
+// storyboard runs).
 #pragma once
 
 #include <iosfwd>
