@@ -182,6 +182,8 @@ void mainAd::afterDelay(float delay, std::function<void()> then) {
 // --- panel, icon and privacy parts ---------------------------------------------------------
 
 void mainAd::loadDefault() {
+    // Without usable rules the icon never gets its sheet: no placeholder is shown.
+    hide(newImg);
     if (privacyBtn) privacyBtn->setVisible(false);
     enableSceneTouch();
     setScaleY(1.0f);
@@ -197,7 +199,6 @@ void mainAd::onHttpRequestCompleted(const HttpResponse&) { applyStoredRules(); }
 void mainAd::applyStoredRules() {
     auto rules = promo::parseRulesFeed(store::getString(keys::rulesMetaResponce, "NULL"));
     if (!rules) {  // also "", "NULL" and text that is not a rules feed
-        hide(newImg);
         loadDefault();
         return;
     }

@@ -410,6 +410,11 @@ TEST_F(PromotionPeerTest, ASecondCallForLinksAsksOnlyForWhatIsMissing) {
     launchToMenu();
     ASSERT_TRUE(flag("downloadExitImageComplete"));
     ASSERT_FALSE(flag("downloadAdImageComplete"));
+    // The panel's failure wipes the rules feed, so the icon sheet that did arrive has no
+    // apps to link to: the icon stays away rather than showing its placeholder.
+    EXPECT_TRUE(flag("downloadThumbImageComplete"));
+    EXPECT_EQ(text("rulesMetaResponce"), "NULL");
+    EXPECT_FALSE(find("newImg")->isVisible());
     auto before = g_feeds.hits();
     Promotion::instance()->callForLinks();
     settle();
