@@ -39,6 +39,14 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     resetSceneState();
     setPhyWorld(world);
 
+    registerListeners();
+    startIdleRemarks();
+    buildSceneContent();
+    LoadButton();
+    return true;
+}
+
+void StoryScene::registerListeners() {
     EventDispatcher& dispatcher = Director::get().eventDispatcher();
     auto* contact = EventListenerPhysicsContact::create();
     contact->onContactBegin = [this](PhysicsContact& c) { return onContactBegin(c); };
@@ -61,11 +69,6 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     touches->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     dispatcher.addEventListenerWithSceneGraphPriority(touches, this);
-
-    startIdleRemarks();
-    buildSceneContent();
-    LoadButton();
-    return true;
 }
 
 void StoryScene::setPhyWorld(PhysicsWorld* world) {
