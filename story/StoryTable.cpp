@@ -67,6 +67,7 @@ const StorySceneInfo kTable[] = {
     {.className = "GamePlayScenceEating",
      .chapter = 10,
      .cameraButton = eng::Vec2{850, 580},
+     .idleRemarks = {"expressions/girl-expression (4).mp3", "expressions/girl-expression (1).mp3"},
      .nextExtras = 0,
      .ending = StoryEnding::Own},
 };
