@@ -407,6 +407,11 @@ void GamePlayScenceEating::takePhoto() {
     cameraButton->setVisible(false);
     Director::get().eventDispatcher().removeAllEventListeners();
     framePicture->setVisible(true);
+    // Squeezed for a banner, the scene leaves a black strip at the top that the photo
+    // would keep for good (the banner itself is the platform's, not in the picture): the
+    // photo is taken of the whole party.
+    bannerSqueeze = getScaleY();
+    setScaleY(1.f);
     WeakRef<GamePlayScenceEating> self(this);
     captureScreen(
         [self](bool ok, const std::string& path) {
@@ -428,6 +433,7 @@ void GamePlayScenceEating::onScreenShot(bool success, const std::string&) {
 // that answers.
 void GamePlayScenceEating::photoFailed() {
     Log::write("party photo: the picture could not be written; the camera is ready again");
+    setScaleY(bannerSqueeze);
     framePicture->setVisible(false);
     homeButton->setVisible(true);
     setSoundButtonVisible(true);

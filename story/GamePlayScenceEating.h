@@ -91,4 +91,5 @@ private:
     std::array<bool, 3> glassActive{};
     int plantIndex = 0;
     std::array<bool, 3> plantActive{};
+    float bannerSqueeze = 1.f;  // the layer's y scale before the photo
 };

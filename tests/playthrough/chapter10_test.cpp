@@ -17,6 +17,7 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
+#include "engine/store/SettingsStore.h"
 #include "screens/GamePlaySceneSnapShot.h"
 #include "story/GamePlayScenceCompetition.h"
 #include "story/GamePlayScenceEating.h"
@@ -273,6 +274,45 @@ TEST_F(Chapter10Test, OnAWindowOfAnotherSizeThePhotoStillFillsTheScreen) {
     EXPECT_NEAR(box.minY(), 0, 1e-3);
     EXPECT_NEAR(box.size.width, 960, 1e-3);
     EXPECT_NEAR(box.size.height, 640, 1e-3);
+}
+
+TEST_F(Chapter10Test, SqueezedForABannerThePartyIsStillPhotographedWhole) {
+    GamePlayScenceEating* party = open();
+    // The banner's size is known, as after any earlier chapter: the loading screen's close
+    // squeezes the scene.
+    SettingsStore::shared().setBool("scaleY", true);
+    SettingsStore::shared().setInteger("adData", 100);
+    advance(6.0);
+    ASSERT_LT(party->getScaleY(), 0.9f);
+    const float squeeze = party->getScaleY();
+    // The child taps what the squeezed scene shows.
+    dial(party);
+    placePots(party);
+    for (int i = 0; i < 3; ++i) feed(party, i);
+    for (int i = 0; i < 3; ++i) drink(party, i);
+    waitFor([&] { return party->isCameraActive(); }, 4.0, "the camera");
+    Vec2 camera = party->convertToWorldSpace(kCamera);
+    fs::create_directories(photoFile());  // first a photo that cannot be written
+    run().tap(camera);
+    advance(0.2);
+    EXPECT_EQ(party->getScaleY(), squeeze) << "the party is not given back as it was";
+    fs::remove(photoFile());
+    run().tap(camera);
+    advance(0.1);
+    Image photo = readPng(photoFile());
+    // No black strip along the top: no row there is mostly black.
+    int blackRows = 0;
+    for (int y = 30; y < 120; ++y) {
+        int black = 0, samples = 0;
+        for (int x = 40; x < 920; x += 8, ++samples) {
+            const uint8_t* p = &photo.rgba[(size_t(y) * photo.width + x) * 4];
+            black += p[0] < 16 && p[1] < 16 && p[2] < 16;
+        }
+        blackRows += black * 2 > samples;
+    }
+    EXPECT_EQ(blackRows, 0);
+    advance(1.0);
+    EXPECT_EQ(sceneName(), "GamePlaySceneSnapShot");
 }
 
 TEST_F(Chapter10Test, OneTouchPressesOneDigitWhereverItLandsOnTheDialerAndOnlyThreeAreNeeded) {
