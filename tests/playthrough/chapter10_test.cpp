@@ -175,14 +175,15 @@ TEST_F(Chapter10Test, AChildThrowsThePartyAndTheCameraOpensThePhotoScreen) {
     EXPECT_TRUE(find("g0Sitting")->isVisible());
 
     placePots(party);
+    double guests = now();
     for (int k = 0; k < 3; ++k) {
         waitFor([&] { return find("plant" + std::to_string(k))->isVisible(); }, 1.0, "the pot on its stand");
         EXPECT_FALSE(find("applyPlant" + std::to_string(k))->isVisible());
     }
-    double guests = now();
     waitFor([&] { return party->isCakeActive(0); }, 10.0, "the first cake");
-    // 0.3 s after the last pot, 0.5 + 2.66 + 0.3 s for Rosa, 0.5 + 3.33 s for Mia.
-    EXPECT_NEAR(now() - guests, 0.3 + 0.5 + 7.29, 0.6);
+    // 0.5 s for the last pot to reach its stand and 0.3 s more, 0.5 + 2.66 + 0.3 s for
+    // Rosa, 0.5 + 3.33 s for Mia.
+    EXPECT_NEAR(now() - guests, 0.3 + 0.5 + 7.29, 5.0 / 30);
     EXPECT_TRUE(find("g1Sitting")->isVisible());
     EXPECT_TRUE(find("g2Sitting")->isVisible());
 
