@@ -155,8 +155,11 @@ TEST_F(ActionIntervalTest, BlinkRepeatedForeverBlinksAtTheSameFramesEveryCycle) 
                 double start = c * cycle + b * blink;
                 for (int f = int(start) + 1; f < start + blink; ++f) {
                     double in = f - start;
-                    if (in < blink / 2 - 0.5) EXPECT_FALSE(seen[f]) << "cycle " << c << " frame " << f;
-                    if (in > blink / 2 + 0.5) EXPECT_TRUE(seen[f]) << "cycle " << c << " frame " << f;
+                    if (in < blink / 2 - 0.5) {
+                        EXPECT_FALSE(seen[f]) << "cycle " << c << " frame " << f;
+                    } else if (in > blink / 2 + 0.5) {
+                        EXPECT_TRUE(seen[f]) << "cycle " << c << " frame " << f;
+                    }
                 }
             }
             for (int f = c * cycle + 1; f <= (c + 1) * cycle; ++f) shownFrames += seen[f];
