@@ -41,6 +41,18 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     resetSceneState();
     setPhyWorld(world);
 
+    registerListeners();
+    if (sceneFileUsable()) {
+        startIdleRemarks();
+        buildSceneContent();
+    } else {
+        broken_ = true;
+    }
+    LoadButton();
+    return true;
+}
+
+void StoryScene::registerListeners() {
     EventDispatcher& dispatcher = Director::get().eventDispatcher();
     auto* contact = EventListenerPhysicsContact::create();
     contact->onContactBegin = [this](PhysicsContact& c) { return onContactBegin(c); };
@@ -63,15 +75,6 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     touches->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     dispatcher.addEventListenerWithSceneGraphPriority(touches, this);
-
-    if (sceneFileUsable()) {
-        startIdleRemarks();
-        buildSceneContent();
-    } else {
-        broken_ = true;
-    }
-    LoadButton();
-    return true;
 }
 
 void StoryScene::setPhyWorld(PhysicsWorld* world) {

@@ -117,6 +117,10 @@ protected:
     virtual void sceneTouchEnded(eng::Vec2 point) {}
     virtual void sceneTouchCancelled(eng::Vec2 point) {}
 
+    // The contact, acceleration and touch listeners of the creation step (steps 5 to 7);
+    // a scene that removed every listener may register them again.
+    void registerListeners();
+
     // --- the bobbing arrow at the next thing to touch ------------------------------------
     // Makes `arrowHint`, at `at`, z 3, bobbing; hidden unless `shown`.
     void addArrowHint(eng::Vec2 at, bool shown = true);

@@ -76,7 +76,9 @@ const StorySceneInfo kTable[] = {
      .ending = StoryEnding::Direct},
     {.className = "GamePlayScenceEating",
      .chapter = 10,
+     .sceneFile = "party/party.csb",
      .cameraButton = eng::Vec2{850, 580},
+     .idleRemarks = {"expressions/girl-expression (4).mp3", "expressions/girl-expression (1).mp3"},
      .nextExtras = 0,
      .ending = StoryEnding::Own},
 };

@@ -22,7 +22,6 @@ namespace {
 // off this list, and from then on its edges are walked like every other.
 const std::set<std::string> kNotBuiltYet = {
     "GamePlaySceneShopDecoration",
-    "GamePlayScenceEating",
 };
 
 // Every story scene class, the planting scene (reached only from the seed shop) included.
