@@ -10,6 +10,7 @@
 #include "story/GamePlayScenceFlowerTreatment.h"
 #include "story/GamePlayScenceItemPurchasing.h"
 #include "story/GamePlayScenePlanting.h"
+#include "story/GamePlaySceneShopDecoration.h"
 
 namespace screens {
 
@@ -22,6 +23,7 @@ void registerGameScreens() {
     registerScreen("GamePlayScenceItemPurchasing", [] { return GamePlayScenceItemPurchasing::createScene(); });
     registerScreen("GamePlayScenePlanting", [] { return GamePlayScenePlanting::createScene(); });
     registerScreen("GamePlayScenceFlowerTreatment", [] { return GamePlayScenceFlowerTreatment::createScene(); });
+    registerScreen("GamePlaySceneShopDecoration", [] { return GamePlaySceneShopDecoration::createScene(); });
     registerScreen("GamePlayScenceCastleDecoration", [] { return GamePlayScenceCastleDecoration::createScene(); });
     registerScreen("GamePlayScenceCompetition", [] { return GamePlayScenceCompetition::createScene(); });
 }

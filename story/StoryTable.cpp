@@ -46,6 +46,7 @@ const StorySceneInfo kTable[] = {
     {.className = "GamePlaySceneShopDecoration",
      .chapter = 6,
      .entryVoice = "shop-decoration-scene/speaking/start.mp3",
+     .idleRemarks = {"expressions/girl-expression (5).mp3", "expressions/girl-expressions(1).mp3"},
      .card = {.file = "book-3/sceneShop.csb", .animation = "shopBook"}},
     {.className = "GamePlayScenceMotherDay",
      .chapter = 7,
