@@ -78,7 +78,7 @@ PELORA_AT, PELORA_FEET, PELORA_SCALE = (140.0, 320.0), (330.0, 22.0), 0.45
 GIRL2_AT, GIRL2_FEET, GIRL2_SCALE = (1300.0, 307.69), (800.0, 22.0), 0.7
 GIRL2_START = (1800.0, 307.69)
 
-SOFA_AT, SOFA_SCALE = (640.0, 160.0), 0.8
+SOFA_AT, SOFA_SCALE = (662.0, 160.0), 0.8   # under the window, clear of the cupboard
 
 
 def p(x, y):
@@ -166,17 +166,19 @@ def backdrop():
 
 # --- the brush --------------------------------------------------------------------------------
 
+BRUSH_OUT = (1120.0, BRUSH_REST[1])
+POT_AT, POT_OUT = (640.0, 145.0), (1240.0, 145.0)
+
+
 def painting_brush():
-    brush = node("brush", p(*BRUSH_REST), size=[120, 44], anchor=[0.5, 0.5], children=[
+    """The brush and its pot wait outside the screen until "brushMovesIn"."""
+    brush = node("brush", p(*BRUSH_OUT), size=[120, 44], anchor=[0.5, 0.5], children=[
         sprite("bristles", "shopDecor/brushBristles.png", (17, 22)),
         sprite("ferrule", "shopDecor/brushFerrule.png", (42, 22)),
         sprite("handle", "shopDecor/brushHandle.png", (85, 22)),
     ])
-    pot = sprite("pot", "shopDecor/paintPot.png", (640, 145))
+    pot = sprite("pot", "shopDecor/paintPot.png", p(*POT_OUT))
     return node("paintingBrush", (0, 0), z=9, children=[pot, brush])
-
-
-BRUSH_OUT = (1120.0, BRUSH_REST[1])
 
 
 def brush_timeline():
@@ -188,16 +190,16 @@ def brush_timeline():
                                        anim("brushMovesOut", 42, 60)], tracks=[
         track("brush", "position", key(0, out, "out"), key(20, rest), key(42, rest, "in"), key(60, out)),
         track("brush", "scale", key(0, 1), key(20, 1, "inout"), key(30, 1.18, "inout"), key(40, 1)),
-        track("pot", "position", key(0, [1240, 145], "out"), key(20, [640, 145]), key(42, [640, 145], "in"),
-              key(60, [1240, 145])),
+        track("pot", "position", key(0, p(*POT_OUT), "out"), key(20, p(*POT_AT)), key(42, p(*POT_AT), "in"),
+              key(60, p(*POT_OUT))),
     ])
 
 
 # --- the cupboard and its vase ----------------------------------------------------------------
 
 # Right of the door: the pens rest left of it, the picture hangs above the door.
-CUPBOARD_AT = (480.0, 170.0)
-VASE_AT = (480.0, 278.0)
+CUPBOARD_AT = (474.0, 170.0)
+VASE_AT = (474.0, 278.0)
 
 
 def almirah():
@@ -275,7 +277,7 @@ SOFA_PARTS = [  # name, picture, where it goes on the panel's sofa, z (the back 
     ("part3", "shopDecor/sofaArm.png", (752.0, 250.0), 14),
 ]
 BOUQUET_ITEMS = [  # the leaves first, the roses on them, the ribbon round the paper
-    ("item0", "shopDecor/bouquetLeaves.png", (620.0, 318.0), 10),
+    ("item0", "shopDecor/bouquetLeaves.png", (620.0, 312.0), 10),
     ("item1", "shopDecor/bouquetFlowers.png", (620.0, 336.0), 11),
     ("item2", "shopDecor/bouquetRibbon.png", (620.0, 226.0), 12),
 ]
