@@ -2,7 +2,9 @@
 // move of the finger in which the tool's box overlaps the target's box steps the opacity
 // of the rub's layers by one, raising some and lowering others, and never past 0 or 255;
 // the rub is done when its first layer is above 150. Progress is counted in move events,
-// not in distance or time, so a device that reports moves more often paints faster.
+// not in distance or time, so a device that reports moves more often paints faster: a
+// phone's screen reports some 60 to 120 moves a second, a mouse in the window one per
+// pointer event (125 a second for a common mouse, up to 1000 for a fast one).
 //
 // The tool follows only the finger that picked it. Let go before the rub is done, it
 // slides back home in 0.5 s and can be picked again once it is there; the opacity gained

@@ -58,6 +58,8 @@ protected:
     // number of moves.
     int rub(const std::string& tool, Vec2 at, const std::function<bool()>& done, int limit = 400) {
         run().touchDown(centre(tool));
+        // Picking a tool up takes the touch without a sparkle.
+        if (auto* c = runningLayer<Chapter>()) EXPECT_FALSE(c->touchSparkle->isActive()) << tool;
         int moves = 0;
         while (!done() && moves < limit) {
             run().step();
