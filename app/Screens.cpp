@@ -13,6 +13,7 @@
 #include "story/GamePlayScenceItemPurchasing.h"
 #include "story/GamePlayScenceMotherDay.h"
 #include "story/GamePlayScenePlanting.h"
+#include "story/GamePlaySceneShopDecoration.h"
 
 namespace screens {
 
@@ -25,6 +26,7 @@ void registerGameScreens() {
     registerScreen("GamePlayScenceItemPurchasing", [] { return GamePlayScenceItemPurchasing::createScene(); });
     registerScreen("GamePlayScenePlanting", [] { return GamePlayScenePlanting::createScene(); });
     registerScreen("GamePlayScenceFlowerTreatment", [] { return GamePlayScenceFlowerTreatment::createScene(); });
+    registerScreen("GamePlaySceneShopDecoration", [] { return GamePlaySceneShopDecoration::createScene(); });
     registerScreen("GamePlayScenceMotherDay", [] { return GamePlayScenceMotherDay::createScene(); });
     registerScreen("GamePlayScenceCastleDecoration", [] { return GamePlayScenceCastleDecoration::createScene(); });
     registerScreen("GamePlayScenceCompetition", [] { return GamePlayScenceCompetition::createScene(); });

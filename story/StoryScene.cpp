@@ -253,6 +253,7 @@ void StoryScene::leaveTo(const char* className) {
 
 bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     if (!isSceneTouchEnable()) return false;
+    finger_ = touch->getId();
     const StorySceneInfo& in = info();
     Vec2 point = touchPoint(touch);
     moveEyes(point);
@@ -292,6 +293,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
 }
 
 void StoryScene::onTouchMoved(Touch* touch, Event*) {
+    finger_ = touch->getId();
     Vec2 point = touchPoint(touch);
     moveEyes(point);
     if (info().sparkleFollowsFinger) touchSparkle->setPosition(point);
@@ -299,6 +301,7 @@ void StoryScene::onTouchMoved(Touch* touch, Event*) {
 }
 
 void StoryScene::onTouchEnded(Touch* touch, Event*) {
+    finger_ = touch->getId();
     touchSparkle->stopSystem();
     for (auto& eye : eyes_) eye.node->setPosition(eye.rest);
     if (!broken_) sceneTouchEnded(touchPoint(touch));

@@ -134,6 +134,8 @@ protected:
     void addEyeLens(eng::Node* lens);
     // The touch location in the scene layer's space (the design coordinates).
     eng::Vec2 touchPoint(eng::Touch* touch) const;
+    // The id of the finger whose touch is being handled (a dragged item follows one finger).
+    int touchFinger() const { return finger_; }
     // Loads a timeline and runs it on the node (a missing node runs nothing).
     static eng::Timeline* runTimeline(eng::Node* node, const std::string& file);
     // The node reached from `from` through children of these names, or null.
@@ -164,6 +166,7 @@ private:
         eng::Vec2 rest;
     };
     std::vector<Eye> eyes_;
+    int finger_ = 0;
 };
 
 template <class T>
