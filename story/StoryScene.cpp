@@ -42,6 +42,18 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     resetSceneState();
     setPhyWorld(world);
 
+    registerListeners();
+    if (sceneFileUsable()) {
+        startIdleRemarks();
+        buildSceneContent();
+    } else {
+        broken_ = true;
+    }
+    LoadButton();
+    return true;
+}
+
+void StoryScene::registerListeners() {
     EventDispatcher& dispatcher = Director::get().eventDispatcher();
     auto* contact = EventListenerPhysicsContact::create();
     contact->onContactBegin = [this](PhysicsContact& c) { return onContactBegin(c); };
@@ -64,15 +76,6 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     touches->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     dispatcher.addEventListenerWithSceneGraphPriority(touches, this);
-
-    if (sceneFileUsable()) {
-        startIdleRemarks();
-        buildSceneContent();
-    } else {
-        broken_ = true;
-    }
-    LoadButton();
-    return true;
 }
 
 void StoryScene::setPhyWorld(PhysicsWorld* world) {
@@ -251,6 +254,7 @@ void StoryScene::leaveTo(const char* className) {
 
 bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     if (!isSceneTouchEnable()) return false;
+    finger_ = touch->getId();
     const StorySceneInfo& in = info();
     Vec2 point = touchPoint(touch);
     moveEyes(point);
@@ -290,6 +294,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
 }
 
 void StoryScene::onTouchMoved(Touch* touch, Event*) {
+    finger_ = touch->getId();
     Vec2 point = touchPoint(touch);
     moveEyes(point);
     if (info().sparkleFollowsFinger) touchSparkle->setPosition(point);
@@ -297,6 +302,7 @@ void StoryScene::onTouchMoved(Touch* touch, Event*) {
 }
 
 void StoryScene::onTouchEnded(Touch* touch, Event*) {
+    finger_ = touch->getId();
     touchSparkle->stopSystem();
     for (auto& eye : eyes_) eye.node->setPosition(eye.rest);
     if (!broken_) sceneTouchEnded(touchPoint(touch));

@@ -281,7 +281,8 @@ SCENES = {
     "construction/Construction_1.csb": main_scene(),
     "mothersDay/motherDay.csb": scene(close_up()),
     "mothersDay/btnsAnimation_0.csb": scene(category_buttons(), fps=FPS, **category_timeline()),
-    "shopMaking2/itemsPlacing/boketMaking.csb": scene(bouquet_panel(), fps=FPS, **bouquet_panel_timeline()),
+    # "shopMaking2/itemsPlacing/boketMaking.csb" is chapter 6's bouquet panel (shop-decoration.py):
+    # its tracks move only item0..2, which is all this shop's copy of the panel shows.
     "shopMaking2/1/giveMeBoket.csb": scene(need_bouquet(), fps=FPS, **bubble_timeline("giveMeBoket", 135, 150)),
     "castleDecoration/2/comeToDecorate.csb": scene(come(), fps=FPS, **bubble_timeline("comeToDecorate", 130, 145)),
 }

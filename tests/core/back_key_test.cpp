@@ -326,3 +326,21 @@ TEST_F(BackKeyTest, YesOnTheMainMenuEndsTheGame) {
     EXPECT_EQ(run().exitStatus(), 0);
     EXPECT_EQ(count("quit", "0"), 1);
 }
+
+// The photo screen's popup stays out of sight for 2 s; its back key works from the start.
+TEST_F(BackKeyTest, OnThePhotoScreenThePopupShowsAfterTwoSecondsAndAnswersAtOnce) {
+    startWith([] { return screens::createScene("GamePlaySceneSnapShot"); });
+    exitMenu* p = popup();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getLocalZOrder(), 10);
+    advance(0.5);
+    EXPECT_FALSE(p->isVisible());
+    run().keyBack();
+    EXPECT_TRUE(p->isDialogOpen());
+    run().keyBack();
+    EXPECT_FALSE(p->isDialogOpen());
+    advance(1.4);
+    EXPECT_FALSE(p->isVisible());
+    advance(0.2);
+    EXPECT_TRUE(p->isVisible());
+}

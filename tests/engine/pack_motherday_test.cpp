@@ -200,10 +200,11 @@ TEST_F(PackMotherDay, EachItemBlinksAtItsTapPlaceAndLeavesItWhenPlaced) {
         AnimationInfo moves = t->getAnimationInfo("item" + std::to_string(k) + "MovesIn");
         AnimationInfo blinks = t->getAnimationInfo("item" + std::to_string(k) + "Blinks");
         AnimationInfo placed = t->getAnimationInfo("item" + std::to_string(k) + "Placed");
-        t->gotoFrameAndPause(moves.startIndex);
-        EXPECT_EQ(area(item->getBoundingBox()), 0.f) << "not there before it moves in";
         t->gotoFrameAndPause(moves.endIndex);
         const Vec2 tapPlace = item->getBoundingBox().center();
+        t->gotoFrameAndPause(moves.startIndex);
+        EXPECT_FALSE(hits(item, tapPlace)) << "not at its tap place before it moves in";
+        t->gotoFrameAndPause(moves.endIndex);
         for (int f = blinks.startIndex; f <= blinks.endIndex; ++f) {
             t->gotoFrameAndPause(f);
             Rect box = item->getBoundingBox();

@@ -1,7 +1,7 @@
 // The back key in a real window: Escape, typed through the X server, opens the quit
 // dialog and closes it again on every screen that has one (the main menu, once its
-// privacy page is gone; the map; every story scene of this build), and the window shows
-// the dialog's card while it is open.
+// privacy page is gone; the map; every story scene of this build; the photo screen), and
+// the window shows the dialog's card while it is open.
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,7 +29,7 @@ const char* const kStoryScenes[] = {
     "GamePlayScenceCookiesTaste",     "GamePlayScenceCookiesMaking",   "GamePlayScenceConstruction",
     "GamePlayScenceItemPurchasing",   "GamePlayScenePlanting",         "GamePlayScenceFlowerTreatment",
     "GamePlaySceneShopDecoration",    "GamePlayScenceMotherDay",       "GamePlayScenceCastleDecoration",
-    "GamePlayScenceCompetition",      "GamePlayScenceEating",
+    "GamePlayScenceCompetition",      "GamePlayScenceEating",          "GamePlaySceneSnapShot",
 };
 
 // A point of the quit dialog's card, between its two buttons, once it has slid in.
@@ -139,7 +139,7 @@ TEST_F(WindowBackKey, EscapeOpensAndClosesTheQuitDialogOnEveryScreenThatHasOne) 
     for (int i = 0; i < 20; ++i) front_->step();  // the gate opens 0.5 s after the menu's dialog closed
     escapeOpensAndCloses([&] { return mapPopup->isDialogOpen(); }, "selection map");
 
-    // Every story scene this build has.
+    // Every story scene this build has, and the photo screen (its popup shows after 2 s).
     int stories = 0;
     for (const char* name : kStoryScenes) {
         if (!screens::hasScreen(name)) continue;
@@ -149,9 +149,10 @@ TEST_F(WindowBackKey, EscapeOpensAndClosesTheQuitDialogOnEveryScreenThatHasOne) 
             << name;
         exitMenu* popup = findIn<exitMenu>(active());
         ASSERT_NE(popup, nullptr) << name;
+        ASSERT_TRUE(stepUntil([&] { return popup->isVisible(); }, 100)) << name;
         escapeOpensAndCloses([&] { return popup->isDialogOpen(); }, name);
     }
-    EXPECT_GE(stories, 8);
+    EXPECT_GE(stories, 9);
 
     // "yes", clicked, ends the game with status 0.
     exitMenu* last = findIn<exitMenu>(active());

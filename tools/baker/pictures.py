@@ -35,7 +35,7 @@ SHAPES = ("rect", "roundrect", "circle", "ellipse", "star", "diamond", "triangle
           "gradient", "character", "dot", "wrap", "bow", "tag", "none")
 KEYS = {"size", "shape", "colour", "colour2", "outline", "outlineWidth", "icon",
         "iconColour", "label", "labelColour", "labelSize", "labelAt", "skin", "hair",
-        "eyes", "mouth", "note"}
+        "eyes", "mouth", "outlineAtEdge", "note"}
 
 
 def _font_file():
@@ -459,7 +459,9 @@ def render(spec):
     lw = int(spec.get("outlineWidth", max(1, min(w, h) // 24)) * ss)
     if shape in ("rect", "gradient") and "outlineWidth" not in spec:
         lw = 0
-    inset = lw / 2
+    # The outline is drawn inside the box; a picture that must reach its edges (a frame
+    # around the whole screen) asks for no margin.
+    inset = 0 if spec.get("outlineAtEdge") else lw / 2
     box = (inset, inset, W - 1 - inset, H - 1 - inset)
     if shape == "character":
         draw_character(d, (0, 0, W - 1, H - 1), spec)

@@ -61,7 +61,7 @@ StoryboardReport writeStoryboard(Application& app, const RunnerOptions& options,
                                  double secondsWithoutScript = 30.0);
 
 // The playthrough scripts the game named (every *.txt in AppIdentity::playScriptsDir()),
-// sorted; empty when there are none.
+// in counting order (chapter9 before chapter10); empty when there are none.
 std::vector<std::string> findPlaythroughScripts();
 
 // The whole `--play` program; `args` without the program name.
