@@ -25,6 +25,7 @@
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/net/HttpClient.h"
 #include "engine/net/NetConfig.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
@@ -34,9 +35,10 @@
 // --- the page side (page.js) -----------------------------------------------------------------
 
 EM_JS(void, js_present, (const uint8_t* pixels, int w, int h), { Module.page.present(pixels, w, h); });
-EM_JS(void, js_event_line, (const char* line), { console.log(UTF8ToString(line)); });
+EM_JS(void, js_event_line, (const char* line), { Module.page.eventLine(UTF8ToString(line)); });
 EM_JS(void, js_note, (const char* text), { Module.page.note(UTF8ToString(text)); });
-EM_JS(void, js_open_gated, (const char* url), { Module.page.gate.ask(UTF8ToString(url)); });
+EM_JS(void, js_open_gated, (const char* url, const char* address),
+      { Module.page.gate.ask(UTF8ToString(url), UTF8ToString(address)); });
 EM_JS(int, js_test_mode, (), { return Module.page.testMode ? 1 : 0; });
 EM_JS(double, js_seed, (), { return Module.page.seed(); });
 EM_JS(char*, js_feed_server, (), {
@@ -49,7 +51,6 @@ EM_JS(char*, js_feed_server, (), {
 EM_JS(void, js_state, (int frames, double time, const char* scene, int touching, double lx, double ly, double inputs),
       { Module.page.setState(frames, time, UTF8ToString(scene), touching, lx, ly, inputs); });
 EM_JS(void, js_started, (int ok), { Module.page.started(!!ok); });
-EM_JS(void, js_frame_done, (), { Module.page.frameDone(); });
 
 namespace eng {
 namespace {
@@ -149,7 +150,6 @@ void animationFrame() {
         present();
         publishState();
     }
-    js_frame_done();
 }
 
 std::string statsJson(const char* name, const FrameStats& s) {
@@ -215,7 +215,7 @@ int runWebPage(Application& app) {
             js_note(("web: refused to open " + url).c_str());
             return;
         }
-        js_open_gated(address.c_str());
+        js_open_gated(url.c_str(), address.c_str());
     });
 
     AudioEngine& audio = AudioEngine::shared();
@@ -284,7 +284,7 @@ EMSCRIPTEN_KEEPALIVE void web_visibility(int hidden) {
     AutoreleasePool::instance().drain();
 }
 
-// The grown-up gate let an address through (1) or not (0).
+// The grown-up gate let the game's address `url` through (1) or not (0).
 EMSCRIPTEN_KEEPALIVE void web_gate_result(const char* url, int opened) {
     if (opened) EventLog::shared().write("open", url ? url : "");
 }
@@ -356,6 +356,20 @@ EMSCRIPTEN_KEEPALIVE void web_key_code(int code) {
 EMSCRIPTEN_KEEPALIVE const char* web_stats() {
     Page& p = page();
     return answer("{" + statsJson("render", p.render) + "," + statsJson("step", p.step) + "}");
+}
+
+// A GET through the game's HTTP client; the answer becomes a page note at the frame it
+// is delivered: "web: http TAG STATUS BYTES ERROR".
+EMSCRIPTEN_KEEPALIVE void web_http_get(const char* url, const char* tag) {
+    HttpRequest r;
+    r.url = url ? url : "";
+    r.tag = tag ? tag : "";
+    r.callback = [](const HttpResponse& a) {
+        std::string note = "web: http " + a.tag + " " + std::to_string(a.responseCode) + " " +
+                           std::to_string(a.data.size()) + " " + (a.succeeded ? "ok" : a.error);
+        js_note(note.c_str());
+    };
+    HttpClient::getInstance().send(std::move(r));
 }
 
 // A value of the settings store, as its string form ("" when absent).

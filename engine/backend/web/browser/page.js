@@ -20,10 +20,17 @@ Module.page = (function () {
   // --- what a driver (or a curious developer) can read ------------------------------------
   P.state = {
     started: false, launched: false, frames: 0, time: 0, scene: '', touching: false,
-    touch: [0, 0], inputs: 0, audio: 'none', soundsStarted: 0, saves: 0, gate: 'closed',
-    opened: [], notes: [], firstFrameMs: -1, loadedMs: -1,
+    touch: [0, 0], inputs: 0, pointerEvents: 0, audio: 'none', soundsStarted: 0, saves: 0, gate: 'closed',
+    opened: [], notes: [], scenes: [], firstFrameMs: -1, loadedMs: -1,
   };
   P.note = (text) => { P.state.notes.push(text); console.info(text); };
+  // One event-log line: to the console, and the scene switches' times kept for the page's
+  // figures (how long to the main menu).
+  P.eventLine = (line) => {
+    console.log(line);
+    const m = / scene (\S+)$/.exec(line);
+    if (m) P.state.scenes.push([m[1], performance.now()]);
+  };
   P.seed = () => {
     const s = params.get('seed');
     if (s && /^[0-9]{1,15}$/.test(s)) return Number(s);
@@ -61,7 +68,6 @@ Module.page = (function () {
     ctx.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
     if (P.state.firstFrameMs < 0) P.state.firstFrameMs = performance.now();
   };
-  P.frameDone = () => { P.storage.tick(); };
 
   function showMessage(text) {
     const m = document.getElementById('message');
@@ -69,7 +75,9 @@ Module.page = (function () {
   }
 
   // --- input ------------------------------------------------------------------------------
-  function pointer(kind, e) {
+  // The driver counts the pointer events the page saw (not the capture's end).
+  function pointer(kind, e, counted) {
+    if (counted !== false) P.state.pointerEvents++;
     const c = screen();
     const r = c.getBoundingClientRect();
     return Module._web_pointer(kind, e.pointerId, e.clientX - r.left, e.clientY - r.top, r.width, r.height);
@@ -87,7 +95,7 @@ Module.page = (function () {
     c.addEventListener('pointermove', (e) => { pointer(1, e); });
     c.addEventListener('pointerup', (e) => { pointer(2, e); e.preventDefault(); });
     c.addEventListener('pointercancel', (e) => { pointer(3, e); });
-    c.addEventListener('lostpointercapture', (e) => { pointer(3, e); });
+    c.addEventListener('lostpointercapture', (e) => { pointer(3, e, false); });
     c.addEventListener('contextmenu', (e) => e.preventDefault());
     const key = (pressed) => (e) => {
       if (P.gate.isOpen()) return;  // the grown-up is typing
@@ -131,8 +139,13 @@ Module.page = (function () {
         musicBus.connect(ac.destination);
         effectBus = ac.createGain();
         effectBus.connect(ac.destination);
-        ac.onstatechange = () => { P.state.audio = ac.state; if (running()) startWaiting(); };
+        ac.onstatechange = () => {
+          P.state.audio = ac.state;
+          P.note('web: sound ' + ac.state);
+          if (running()) startWaiting();
+        };
         P.state.audio = ac.state;
+        P.note('web: sound ' + ac.state);
       }
       return ac;
     }
@@ -278,7 +291,7 @@ Module.page = (function () {
   // page is hidden or left.
   P.storage = (function () {
     const S = {};
-    let mounted = false, busy = false, again = false, lastScan = 0, seen = '';
+    let mounted = false, busy = false, again = false, seen = '';
     function fingerprint() {
       const parts = [];
       const walk = (dir) => {
@@ -319,12 +332,10 @@ Module.page = (function () {
         if (again) { again = false; S.sync(); }
       });
     };
-    S.tick = () => {
-      const now = performance.now();
-      if (!mounted || now - lastScan < 500) return;
-      lastScan = now;
-      if (fingerprint() !== seen) S.sync();
-    };
+    S.tick = () => { if (mounted && !busy && fingerprint() !== seen) S.sync(); };
+    // Everything written so far is in IndexedDB.
+    S.clean = () => mounted && !busy && fingerprint() === seen;
+    setInterval(S.tick, 500);  // also while the game stands still
     return S;
   })();
 
@@ -403,14 +414,17 @@ Module.page = (function () {
   // a store button gets a question, not a store.
   P.gate = (function () {
     const G = {};
-    let box = null, url = '', want = 0;
+    let box = null, url = '', address = '', want = 0;
     G.isOpen = () => !!box && !box.hidden;
-    G.ask = (address) => {
+    // `gameUrl` is what the game asked for, `to` the web address it stands for.
+    G.ask = (gameUrl, to) => {
       box = document.getElementById('gate');
-      if (!box) { P.note('web: no gate on this page; not opening ' + address); return; }
+      if (!box) { P.note('web: no gate on this page; not opening ' + to); return; }
+      if (G.isOpen()) return;  // one question at a time
       const a = 12 + Math.floor(Math.random() * 30), b = 11 + Math.floor(Math.random() * 30);
       want = a + b;
-      url = address;
+      url = gameUrl;
+      address = to;
       box.querySelector('.question').textContent = a + ' + ' + b + ' = ?';
       const input = box.querySelector('input');
       input.value = '';
@@ -427,8 +441,8 @@ Module.page = (function () {
       if (String(want) !== input.value.trim()) { close('refused'); Module.ccall('web_gate_result', null, ['string', 'number'], [url, 0]); return; }
       close('passed');
       // Opened from the grown-up's own click, so the browser allows the new tab.
-      const w = window.open(url, '_blank', 'noopener,noreferrer');
-      P.state.opened.push(url);
+      const w = window.open(address, '_blank', 'noopener,noreferrer');
+      P.state.opened.push(address);
       Module.ccall('web_gate_result', null, ['string', 'number'], [url, 1]);
       if (w) w.opener = null;
     };
