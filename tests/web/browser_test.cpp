@@ -148,7 +148,9 @@ protected:
         fs::remove_all(work_);
         fs::create_directories(work_);
         script_ = std::string(PELORA_SOURCE_DIR) + "/tests/playthrough/scripts/chapter1.txt";
-        std::string nodePath = env("PELORA_WEB_NODE_PATH", env("HOME") + "/.cache/pelora/web/node/node_modules");
+        // Where `make web` put playwright-core (its WEB_CACHE).
+        std::string cache = env("PELORA_WEB_CACHE", env("XDG_CACHE_HOME", env("HOME") + "/.cache") + "/pelora/web");
+        std::string nodePath = env("PELORA_WEB_NODE_PATH", cache + "/node/node_modules");
         driveStatus_ = run({"node", std::string(PELORA_SOURCE_DIR) + "/tests/web/drive.js", "--site", site_, "--script",
                             script_, "--out", (work_ / "web").string()},
                            {"NODE_PATH=" + nodePath}, work_ / "drive.log");
