@@ -90,7 +90,7 @@ struct Page {
     WeakRef<Scene> lastScene;
     bool sawScene = false;
     bool newScene = false;  // the last step brought a new scene onto the stage
-    FrameStats render, step;
+    FrameStats draw, render, step;  // the renderer alone; with the canvas; the engine's step
 };
 
 Page& page() {
@@ -128,8 +128,11 @@ void present() {
     Page& p = page();
     double t0 = emscripten_get_now();
     p.renderer->renderRunningScene();
+    double t1 = emscripten_get_now();
     js_present(p.renderer->pixels(), p.renderer->width(), p.renderer->height());
-    p.render.add(emscripten_get_now() - t0);
+    double t2 = emscripten_get_now();
+    p.draw.add(t1 - t0);
+    p.render.add(t2 - t0);
 }
 
 // The browser's animation frame in a normal run.
@@ -355,7 +358,7 @@ EMSCRIPTEN_KEEPALIVE void web_key_code(int code) {
 // Frame and step times so far, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* web_stats() {
     Page& p = page();
-    return answer("{" + statsJson("render", p.render) + "," + statsJson("step", p.step) + "}");
+    return answer("{" + statsJson("draw", p.draw) + "," + statsJson("render", p.render) + "," + statsJson("step", p.step) + "}");
 }
 
 // A GET through the game's HTTP client; the answer becomes a page note at the frame it
