@@ -17,7 +17,7 @@ DEB_PACKAGES := cmake ninja-build g++ pkg-config ccache \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build play test bench clean
+.PHONY: all deps configure build play test bench clean web web-deps web-test
 
 all: build
 
@@ -51,3 +51,53 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# --- the game in a browser page ---------------------------------------------------------------
+#   make web        build build-web/ (index.html, pelora.js, pelora.wasm, pelora.data)
+#   make web-test   build it and play chapter 1 in headless Chromium (CTest label `web`)
+# Debian's emscripten and chromium; the C libraries from Debian's sources (tools/web/deps.sh,
+# cached under ~/.cache/pelora/web); playwright-core from npm for the test's driver only.
+WEB_PACKAGES := emscripten chromium tcl dpkg-dev python3
+WEB_CACHE ?= $(or $(PELORA_WEB_CACHE),$(or $(XDG_CACHE_HOME),$(HOME)/.cache)/pelora/web)
+WEB_BUILD_DIR ?= build-wasm
+WEB_SITE ?= build-web
+WEB_NODE_PATH := $(WEB_CACHE)/node/node_modules
+PLAYWRIGHT_VERSION := 1.66.1
+# Debian's node does not look in its own module folder, where emcc's acorn lives.
+EMCC_NODE_PATH := $(shell dpkg -L node-acorn 2>/dev/null | sed -n 's,/acorn/package.json$$,,p' | head -1)
+
+web-deps:
+	@missing=""; \
+	for p in $(WEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	command -v npm >/dev/null || missing="$$missing nodejs npm"; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	@if [ ! -f "$(WEB_NODE_PATH)/playwright-core/package.json" ] || \
+	    ! grep -q '"version": "$(PLAYWRIGHT_VERSION)"' "$(WEB_NODE_PATH)/playwright-core/package.json"; then \
+	  mkdir -p "$(WEB_CACHE)/node" && \
+	  npm install --prefix "$(WEB_CACHE)/node" --no-audit --no-fund --no-save --loglevel=error \
+	    playwright-core@$(PLAYWRIGHT_VERSION); \
+	fi
+
+web: web-deps
+	@deps=$$(PELORA_WEB_CACHE="$(WEB_CACHE)" tools/web/deps.sh $(JOBS) | tail -1) && \
+	if [ ! -f $(WEB_BUILD_DIR)/build.ninja ]; then \
+	  NODE_PATH="$(EMCC_NODE_PATH)" emcmake cmake -S . -B $(WEB_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DPELORA_WEB_DEPS="$$deps" -DPELORA_WEB_SITE="$(abspath $(WEB_SITE))" \
+	    $$(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache) >/dev/null; \
+	else \
+	  cmake $(WEB_BUILD_DIR) -DPELORA_WEB_DEPS="$$deps" >/dev/null; \
+	fi
+	NODE_PATH="$(EMCC_NODE_PATH)" cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+	@echo "The page is in $(WEB_SITE)/ ($$(du -sh $(WEB_SITE) | cut -f1)). Serve it with"
+	@echo "    python3 -m http.server -d $(WEB_SITE) 8000"
+	@echo "and open http://127.0.0.1:8000/ in a browser."
+
+web-test: web build
+	cd $(BUILD_DIR) && PELORA_WEB_REQUIRED=1 PELORA_WEB_SITE="$(abspath $(WEB_SITE))" \
+	  PELORA_WEB_NODE_PATH="$(WEB_NODE_PATH)" ctest -L web --output-on-failure

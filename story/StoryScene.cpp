@@ -197,11 +197,12 @@ void StoryScene::findPeloraLens() {
 void StoryScene::startIdleRemarks() {
     const auto& [first, second] = info().idleRemarks;
     if (!first) return;
+    // Captured by copy under new names: clang 14 (the web build's) cannot capture a binding.
     runAction(RepeatForever::create(Sequence::create({
         DelayTime::create(10.f),
-        CallFunc::create([this, first] { playEffect(first, false); }),
+        CallFunc::create([this, a = first] { playEffect(a, false); }),
         DelayTime::create(10.f),
-        CallFunc::create([this, second] { playEffect(second, false); }),
+        CallFunc::create([this, b = second] { playEffect(b, false); }),
     })));
 }
 

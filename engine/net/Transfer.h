@@ -39,6 +39,8 @@ struct TransferLimits {
 };
 
 // One transfer. Subclasses receive the body and report the result.
+struct TransferAccess;  // the browser's fetch glue (engine/backend/web) feeds transfers
+
 class Transfer {
 public:
     virtual ~Transfer();
@@ -70,6 +72,8 @@ private:
     static size_t onWrite(char* data, size_t size, size_t count, void* self);
     static int onProgress(void* self, long long total, long long now, long long, long long);
 
+    friend struct TransferAccess;
+
     CURL* easy_ = nullptr;
     TransferLimits limits_;
     size_t received_ = 0;
@@ -91,6 +95,7 @@ public:
     void waitIdle();
 
 private:
+    friend struct TransferAccess;
     void run();
 
     std::mutex mutex_;

@@ -1,0 +1,476 @@
+// Plays the game in Debian's headless Chromium (through playwright-core, never a browser
+// of its own) and writes down what the page did; tests/web/browser_test.cpp checks it.
+//
+//   node tests/web/drive.js --site build-web --script SCRIPT --out DIR
+//
+// It serves the site on 127.0.0.1 (an ephemeral port) and blocks every other address.
+//   1. A `?test` page on a fresh profile plays SCRIPT (the headless runner's format) in
+//      the runner's virtual time: the page is stepped frame by frame, taps and drags are
+//      real mouse events on the canvas, `key back` is the Escape key. A screenshot is
+//      taken at every scene switch and `shot`, named as the runner's --shots names them.
+//      Then the letterbox: in a wider window a press lands on the same design point and
+//      a press on a bar is nobody's.
+//   2. The page reloaded (same profile): the settings kept, the grown-up gate in front
+//      of the main menu's store link, and a feed request through fetch().
+//   3. A normal page (the browser's own animation frames) on a fresh profile: the
+//      figures (load, first frame, main menu, frame times).
+// DIR gets events.log (the console's event-log lines), shots/, reload-events.log and
+// result.json; the exit status is 0 when the page could be driven at all.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
+function requirePlaywright() {
+  try {
+    return require('playwright-core');
+  } catch (err) {
+    throw new Error('playwright-core not found (make web installs it; NODE_PATH=' + (process.env.NODE_PATH || '') + ')');
+  }
+}
+
+function args() {
+  const a = { site: 'build-web', script: '', out: 'web-run', timeoutMs: 240000 };
+  const v = process.argv.slice(2);
+  for (let i = 0; i < v.length; i++) {
+    const k = v[i];
+    if (k === '--site') a.site = v[++i];
+    else if (k === '--script') a.script = v[++i];
+    else if (k === '--out') a.out = v[++i];
+    else throw new Error('unknown option ' + k);
+  }
+  if (!a.script) throw new Error('--script is required');
+  return a;
+}
+
+// --- the server --------------------------------------------------------------------------------
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.json': 'application/json',
+};
+
+// Serves `root` and, for the feed check, /feeds/*. With `?feeds` in the page's address
+// the page is told the feed server is this one (as whoever deploys it would say).
+function serve(root) {
+  const base = path.resolve(root);
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    if (url.pathname === '/feeds/hello.txt') {
+      res.writeHead(200, { 'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*' });
+      res.end('hello from the feed server');
+      return;
+    }
+    if (url.pathname.startsWith('/feeds/')) { res.writeHead(404, { 'Access-Control-Allow-Origin': '*' }); res.end(); return; }
+    const file = path.resolve(base, '.' + decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname));
+    if (file !== base && !file.startsWith(base + path.sep)) { res.writeHead(403); res.end(); return; }
+    fs.readFile(file, (err, data) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      if (path.basename(file) === 'index.html' && url.searchParams.has('feeds')) {
+        const origin = 'http://' + req.headers.host;
+        data = Buffer.from(data.toString('utf8').replace(
+          '<meta name="pelora-feed-server" content="">', '<meta name="pelora-feed-server" content="' + origin + '">'));
+      }
+      res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+      res.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// --- the browser ------------------------------------------------------------------------------
+
+function systemChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      const p = execFileSync('sh', ['-c', 'command -v ' + name], { encoding: 'utf8' }).trim();
+      if (p) return p;
+    } catch (err) { /* next */ }
+  }
+  throw new Error('no chromium on PATH (apt-get install chromium)');
+}
+
+async function openContext(chromium, executablePath, viewport) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pelora-web-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath,
+    headless: true,
+    // Chromium's sandbox cannot run as root; anyone else keeps it.
+    chromiumSandbox: !(process.getuid && process.getuid() === 0),
+    viewport, deviceScaleFactor: 1,
+    // The browser's own autoplay rule, so the page must unlock sound with a touch.
+    ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required'],
+  });
+  context.profile = profile;
+  return context;
+}
+
+async function closeContext(context) {
+  await context.close();
+  fs.rmSync(context.profile, { recursive: true, force: true });
+}
+
+// Records the console's event-log lines and the page's errors.
+function watch(page, origin) {
+  const w = { events: [], notes: [], errors: [], blocked: [] };
+  page.on('console', (m) => {
+    const text = m.text();
+    if (/^t=\d/.test(text)) w.events.push(text);
+    else if (m.type() === 'error' || m.type() === 'warning') {
+      // The feed check asks for a missing file on purpose.
+      const where = (m.location() && m.location().url) || '';
+      if (!where.includes('/feeds/missing')) w.errors.push('console ' + m.type() + ': ' + text + ' ' + where);
+    }
+    else w.notes.push(text);
+  });
+  page.on('pageerror', (e) => w.errors.push('page error: ' + e.message));
+  page.on('requestfailed', (r) => { if (r.url().startsWith(origin)) w.errors.push('request failed: ' + r.url()); });
+  return w;
+}
+
+// Nothing leaves this machine: the page's own origin only; a link out gets a stub page.
+async function fence(context, origin, blocked) {
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url.startsWith(origin + '/')) return route.continue();
+    blocked.push(url);
+    return route.fulfill({ status: 200, contentType: 'text/html', body: '<title>outside</title>' });
+  });
+}
+
+// --- playing a script ---------------------------------------------------------------------------
+
+// Runs `fn(arg)` in the page without lending it a user gesture (playwright's own
+// evaluate does lend one, which would unlock the page's sound before any touch).
+async function run(page, fn, arg) {
+  if (!page.cdp) page.cdp = await page.context().newCDPSession(page);
+  const r = await page.cdp.send('Runtime.evaluate', {
+    expression: '(' + fn.toString() + ')(' + JSON.stringify(arg === undefined ? null : arg) + ')',
+    returnByValue: true, awaitPromise: true, userGesture: false,
+  });
+  if (r.exceptionDetails) throw new Error('in the page: ' + (r.exceptionDetails.exception ? r.exceptionDetails.exception.description : r.exceptionDetails.text));
+  return r.result.value;
+}
+
+async function until(page, fn, arg, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    if (await run(page, fn, arg)) return;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await new Promise((r) => setTimeout(r, 10));
+  }
+}
+
+class Player {
+  constructor(page, outDir) {
+    this.page = page;
+    this.shots = path.join(outDir, 'shots');
+    fs.mkdirSync(this.shots, { recursive: true });
+    this.count = 0;
+    this.taken = [];
+    this.mouse = null;  // last CSS position
+    this.pointerEvents = 0;
+    this.dt = 1 / 30;
+  }
+
+  state() { return run(this.page, () => Module.page.state); }
+
+  async shot(name) {
+    const clean = (name.slice(0, 64).replace(/[^A-Za-z0-9._-]/g, '_')) || 'shot';
+    const file = path.join(this.shots, String(++this.count).padStart(4, '0') + '-' + clean + '.png');
+    const box = await run(this.page, () => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
+    await this.page.screenshot({ path: file, clip: box });
+    this.taken.push(path.basename(file));
+  }
+
+  // Runs n frames, with a picture after each that brought a new scene (as --shots does).
+  async step(n) {
+    while (n > 0) {
+      const r = await run(this.page, (k) => Module._web_step(k), n);
+      const done = r & 0xfffff;
+      n -= done;
+      if (r & (1 << 20)) await this.shot((await this.state()).scene);
+      if (done === 0) break;  // the game ended
+    }
+  }
+
+  async wait(seconds) { await this.step(Math.round(seconds / this.dt)); }
+
+  // Design point -> CSS pixels of the page, through the canvas's letterbox.
+  async css(p) {
+    return run(this.page, ([x, y]) => {
+      const c = document.getElementById('screen');
+      const r = c.getBoundingClientRect();
+      const s = Math.min(r.width / c.width, r.height / c.height);
+      const ox = (r.width - c.width * s) / 2, oy = (r.height - c.height * s) / 2;
+      return [r.left + ox + x * s, r.top + oy + (c.height - y) * s];
+    }, p);
+  }
+
+  async resolve(point) {
+    if (!point.path) return [point.x, point.y];
+    const found = await run(this.page, (p) => JSON.parse(UTF8ToString(Module.ccall('web_find', 'number', ['string'], [p]))), point.path);
+    if (!found) throw new Error("no node matches '@" + point.path + "' in scene " + (await this.state()).scene);
+    return found;
+  }
+
+  // Sends a mouse action and waits until the page has seen the events it makes.
+  async mouseAction(kind, at) {
+    const m = this.page.mouse;
+    let expect = 0;
+    if (at && (!this.mouse || this.mouse[0] !== at[0] || this.mouse[1] !== at[1])) {
+      await m.move(at[0], at[1]);
+      this.mouse = at;
+      expect++;  // the canvas fills the window, and holds the pointer while pressed
+    }
+    if (kind === 'down') {
+      await m.down();
+      this.buttonDown = true;
+      expect++;
+    }
+    if (kind === 'up') { await m.up(); this.buttonDown = false; expect++; }
+    this.pointerEvents += expect;
+    const want = this.pointerEvents;
+    await until(this.page, (n) => Module.page.state.pointerEvents >= n, want, 5000, 'the page to see the mouse');
+  }
+
+  async play(commands) {
+    for (const c of commands) {
+      try {
+        await this.command(c);
+      } catch (err) {
+        throw new Error('script line ' + c.line + ' (' + c.kind + '): ' + err.message);
+      }
+    }
+  }
+
+  async command(c) {
+    switch (c.kind) {
+      case 'wait': return this.wait(c.seconds);
+      case 'shot': return this.shot(c.name);
+      case 'tap': {
+        const at = await this.css(await this.resolve(c.from));
+        await this.mouseAction('down', at);
+        await this.step(1);
+        return this.mouseAction('up', at);
+      }
+      case 'down': return this.mouseAction('down', await this.css(await this.resolve(c.from)));
+      case 'move': return this.mouseAction('move', await this.css(await this.resolve(c.from)));
+      case 'up': return this.mouseAction('up', await this.css(await this.resolve(c.from)));
+      case 'cancel': {
+        // A mouse cannot be cancelled: leaving the picture is what cancels a touch.
+        await this.mouseAction('move', [-20, -20]);
+        return this.mouseAction('up', null);
+      }
+      case 'drag': {
+        const from = await this.resolve(c.from), to = await this.resolve(c.to);
+        await this.mouseAction('down', await this.css(from));
+        const frames = Math.max(1, Math.round(c.seconds / this.dt));
+        for (let i = 1; i <= frames; i++) {
+          await this.step(1);
+          const t = i / frames;
+          // The runner's float lerp, so the points are the same.
+          const f = Math.fround;
+          const p = [f(from[0] + f(f(to[0] - from[0]) * f(t))), f(from[1] + f(f(to[1] - from[1]) * f(t)))];
+          await this.mouseAction('move', await this.css(i === frames ? to : p));
+        }
+        return this.mouseAction('up', await this.css(to));
+      }
+      case 'key': {
+        const keys = { 1: 'Escape', 4: 'Enter', 5: ' ' };  // KeyCode: BACK, ENTER, SPACE
+        if (keys[c.key]) return this.page.keyboard.press(keys[c.key] === ' ' ? 'Space' : keys[c.key]);
+        // Escape and Backspace are the page's back key; their own codes go straight in.
+        return run(this.page, (k) => Module._web_key_code(k), c.key);
+      }
+      case 'background':
+      case 'foreground':
+        return run(this.page, (hidden) => {
+          Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+          document.dispatchEvent(new Event('visibilitychange'));
+        }, c.kind === 'background');
+      default: throw new Error('unknown command');
+    }
+  }
+}
+
+async function loadTestPage(page, origin, query) {
+  await page.goto(origin + '/index.html?' + query);
+  await until(page, () => typeof Module === 'object' && Module.page && Module.page.state.launched, null, 60000, 'the game to launch');
+}
+
+// --- the three sessions ---------------------------------------------------------------------------
+
+async function scripted(chromium, exe, origin, opts, result) {
+  const context = await openContext(chromium, exe, { width: 960, height: 640 });
+  const page = context.pages()[0] || await context.newPage();
+  const w = watch(page, origin);
+  await fence(context, origin, w.blocked);
+  try {
+    await loadTestPage(page, origin, 'test');
+    const text = fs.readFileSync(opts.script, 'utf8');
+    const parsed = await run(page, ([t, n]) => JSON.parse(UTF8ToString(Module.ccall('web_parse_script', 'number', ['string', 'string'], [t, n]))), [text, opts.script]);
+    if (parsed.error) throw new Error(parsed.error);
+    const player = new Player(page, opts.out);
+    await player.play(parsed.commands);
+    // As the storyboard does: let the last step's answer reach the pictures.
+    await player.wait(2.0);
+    const st = await player.state();
+    result.audioAtEnd = st.audio;
+    result.soundsStarted = st.soundsStarted;
+    result.shots = player.taken;
+    result.scriptStats = await page.evaluate(() => JSON.parse(UTF8ToString(Module._web_stats())));
+    result.scriptEndTime = st.time;
+    result.events = w.events.slice();
+
+    // The letterbox: a window wider than the picture; bars left and right.
+    await page.setViewportSize({ width: 1200, height: 700 });
+    player.mouse = null;
+    const lb = {};
+    const before = (await player.state()).inputs;
+    const at = await player.css([480, 320]);
+    lb.cssPoint = at;
+    await player.mouseAction('down', at);
+    const s1 = await player.state();
+    lb.touchAt = s1.touch;
+    lb.touching = s1.touching;
+    await player.mouseAction('move', [10, 350]);  // onto the left bar: cancelled
+    const s2 = await player.state();
+    lb.cancelledOnBar = !s2.touching && s2.inputs === s1.inputs + 1;
+    await player.mouseAction('up', null);
+    await player.mouseAction('down', [30, 200]);  // a press on a bar is nobody's
+    await player.mouseAction('up', [30, 200]);
+    lb.barPressIgnored = (await player.state()).inputs === before + 2;
+    result.letterbox = lb;
+
+    await page.waitForFunction(() => Module.page.storage.clean(), null, { timeout: 10000 });
+    result.savesBeforeReload = (await player.state()).saves;
+    result.errors = w.errors.slice();
+    result.blocked = w.blocked.slice();
+
+    // --- the page again, same profile ---
+    await page.setViewportSize({ width: 960, height: 640 });
+    w.events.length = 0;
+    await loadTestPage(page, origin, 'test&feeds');
+    const again = {};
+    again.isOnMain = await page.evaluate(() => UTF8ToString(Module.ccall('web_store_get', 'number', ['string'], ['isOnMain'])));
+    const p2 = new Player(page, path.join(opts.out, 'reload'));
+    while ((await p2.state()).scene !== 'MainMenu' && (await p2.state()).frames < 600) await p2.step(15);
+    await p2.wait(2.5);  // the menu's buttons answer once it has come in
+    // The store link: a wrong answer opens nothing, the right one opens a new tab.
+    const gate = {};
+    const popups = [];
+    context.on('page', (p) => popups.push(p));
+    await p2.command({ kind: 'tap', from: { path: 'moreFun' } });
+    await page.waitForFunction(() => Module.page.state.gate === 'open', null, { timeout: 5000 });
+    gate.opened = true;
+    await page.fill('#gate input', '1000');
+    await page.click('#gate button[type=submit]');
+    p2.mouse = null;  // the click moved the mouse
+    gate.afterWrong = await page.evaluate(() => Module.page.state.gate);
+    await p2.step(5);
+    gate.popupsAfterWrong = popups.length;
+    await p2.command({ kind: 'tap', from: { path: 'moreFun' } });
+    await page.waitForFunction(() => Module.page.state.gate === 'open', null, { timeout: 5000 });
+    const q = await page.textContent('#gate .question');
+    const sum = q.match(/(\d+) \+ (\d+)/);
+    await page.fill('#gate input', String(Number(sum[1]) + Number(sum[2])));
+    await page.click('#gate button[type=submit]');
+    p2.mouse = null;
+    await page.waitForFunction(() => Module.page.state.gate === 'passed', null, { timeout: 5000 });
+    for (let i = 0; i < 50 && popups.length === 0; i++) await page.waitForTimeout(100);
+    gate.popups = popups.map((p) => p.url());
+    for (const p of popups) await p.close();
+    again.gate = gate;
+    // A feed through fetch(): one answer, one missing file.
+    await page.evaluate((o) => {
+      Module.ccall('web_http_get', null, ['string', 'string'], [o + '/feeds/hello.txt', 'hello']);
+      Module.ccall('web_http_get', null, ['string', 'string'], [o + '/feeds/missing.txt', 'missing']);
+    }, origin);
+    for (let i = 0; i < 100; i++) {
+      const notes = (await p2.state()).notes.filter((n) => n.startsWith('web: http '));
+      if (notes.length >= 2) break;
+      await p2.step(1);
+      await page.waitForTimeout(20);
+    }
+    again.http = (await p2.state()).notes.filter((n) => n.startsWith('web: http '));
+    again.events = w.events.slice();
+    again.errors = w.errors.slice(result.errors.length);
+    again.blocked = w.blocked.slice(result.blocked.length);
+    result.reload = again;
+  } finally {
+    await closeContext(context);
+  }
+}
+
+async function live(chromium, exe, origin, result) {
+  const context = await openContext(chromium, exe, { width: 960, height: 640 });
+  const page = context.pages()[0] || await context.newPage();
+  const w = watch(page, origin);
+  await fence(context, origin, w.blocked);
+  try {
+    await page.goto(origin + '/index.html');
+    // Sound: the splash's tune finds the browser's audio locked; a click unlocks it. (Only
+    // the console is read meanwhile: any evaluation in the page would count as a gesture.)
+    const note = async (text) => {
+      for (let i = 0; i < 300 && !w.notes.includes(text); i++) await new Promise((r) => setTimeout(r, 20));
+      return w.notes.includes(text);
+    };
+    result.audioBeforeTouch = (await note('web: sound suspended')) ? 'suspended' : w.notes.filter((n) => n.startsWith('web: sound')).join(', ');
+    await page.mouse.click(3, 3);
+    result.audioAfterTouch = (await note('web: sound running')) ? 'running' : w.notes.filter((n) => n.startsWith('web: sound')).join(', ');
+    await page.waitForFunction(() => Module.page && Module.page.state.scenes.some((s) => s[0] === 'MainMenu'), null, { timeout: 60000 });
+    const t = await page.evaluate(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      const res = performance.getEntriesByType('resource').filter((r) => /pelora\.(js|wasm|data)$/.test(r.name));
+      return {
+        loadedMs: Module.page.state.loadedMs,
+        firstFrameMs: Module.page.state.firstFrameMs,
+        mainMenuMs: Module.page.state.scenes.find((s) => s[0] === 'MainMenu')[1],
+        bytes: res.reduce((n, r) => n + (r.encodedBodySize || r.transferSize || 0), 0) + (nav ? nav.encodedBodySize || 0 : 0),
+      };
+    });
+    await page.waitForTimeout(3000);  // the menu running at the browser's pace
+    t.stats = await page.evaluate(() => JSON.parse(UTF8ToString(Module._web_stats())));
+    t.errors = w.errors;
+    result.live = t;
+  } finally {
+    await closeContext(context);
+  }
+}
+
+async function main() {
+  const opts = args();
+  fs.mkdirSync(opts.out, { recursive: true });
+  const { chromium } = requirePlaywright();
+  const exe = systemChromium();
+  const server = await serve(opts.site);
+  const origin = 'http://127.0.0.1:' + server.address().port;
+  const result = { chromium: exe, origin };
+  const timer = setTimeout(() => { console.error('drive: timed out'); process.exit(4); }, opts.timeoutMs);
+  let status = 0;
+  try {
+    await scripted(chromium, exe, origin, opts, result);
+    await live(chromium, exe, origin, result);
+  } catch (err) {
+    result.failure = String(err && err.stack ? err.stack : err);
+    console.error('drive: ' + result.failure);
+    status = 1;
+  } finally {
+    clearTimeout(timer);
+    server.close();
+  }
+  fs.writeFileSync(path.join(opts.out, 'events.log'), (result.events || []).map((l) => l + '\n').join(''));
+  if (result.reload) fs.writeFileSync(path.join(opts.out, 'reload-events.log'), result.reload.events.map((l) => l + '\n').join(''));
+  fs.writeFileSync(path.join(opts.out, 'result.json'), JSON.stringify(result, null, 1));
+  process.exit(status);
+}
+
+main().catch((err) => { console.error('drive: ' + (err && err.stack ? err.stack : err)); process.exit(1); });
