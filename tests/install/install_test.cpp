@@ -1,7 +1,8 @@
 // `cmake --install` into a fresh prefix, then the installed game run from somewhere else:
 // it finds its pack beside itself (no build folder, no ENG_PACK_DIR) and plays chapter 1
-// to its level-up popup with every asset there; the launcher names the installed program
-// and an icon that exists.
+// to its level-up popup with every asset there, and without a display writes its
+// storyboard into the user's data folder; the launcher names the installed program and
+// an icon that exists.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -102,6 +103,18 @@ TEST(Install, TheInstalledGameRunsHeadlessFromAnotherFolder) {
     EXPECT_NE(play.out.find(" scene GamePlayScenceCookiesTaste\n"), std::string::npos) << tail(play.out);
     EXPECT_NE(play.out.find(" sound play congratulation.mp3 loop=0\n"), std::string::npos) << tail(play.out);
     EXPECT_EQ(play.out.find("missing "), std::string::npos) << tail(play.out);
+
+    // Without a display it plays into a storyboard, which goes to the user's data folder:
+    // the program's own folder is not the user's to write in.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::ofstream(tmp / "short.txt") << "wait 1.0\n";
+    Outcome board = runIn(elsewhere, {program.string(), "--script", (tmp / "short.txt").string(), "--data-dir",
+                                      (tmp / "data").string()},
+                          tmp / "board.txt");
+    EXPECT_EQ(board.status, 0) << tail(board.out);
+    EXPECT_TRUE(fs::exists(tmp / "data" / "storyboard" / "short" / "0001-Policy.png")) << tail(board.out);
+    EXPECT_FALSE(fs::exists(prefix / "bin" / "storyboard"));
 
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -37,6 +37,17 @@ std::string programDir() {
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
+// Beside the program in a build folder (where its pack is); an installed program's
+// folder is not the user's to write in, so there it goes to the user's data folder.
+std::string defaultStoryboardDir(const RunnerOptions& options) {
+    fs::path beside = fs::path(programDir());
+    std::error_code ec;
+    if (fs::is_directory(beside / "pack", ec)) return (beside / "storyboard").string();
+    FileUtils::get().setWritablePath(options.dataDir);
+    std::string data = FileUtils::get().getWritablePath();
+    return data.empty() ? (beside / "storyboard").string() : (fs::path(data) / "storyboard").string();
+}
+
 bool envSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -324,7 +335,7 @@ int runPlay(const std::vector<std::string>& args, Application& app, std::ostream
     std::vector<std::string> scripts;
     if (!options.scriptPath.empty()) scripts.push_back(options.scriptPath);
     else scripts = findPlaythroughScripts();
-    std::string dir = !options.shotsDir.empty() ? options.shotsDir : (fs::path(programDir()) / "storyboard").string();
+    std::string dir = !options.shotsDir.empty() ? options.shotsDir : defaultStoryboardDir(options);
     if (scripts.empty()) out << AppIdentity::name() << ": no playthrough scripts found; playing 30 s from launch\n";
 
     StoryboardReport report = writeStoryboard(app, options, scripts, dir);

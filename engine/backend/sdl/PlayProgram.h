@@ -11,7 +11,8 @@
 // fresh launch and a fresh data folder, and when there is no script one run of 30 s of
 // virtual time from launch. Each run is a child process of its own, so a game that
 // crashes in one chapter costs only that chapter. Every run leaves under the storyboard
-// folder (--shots DIR, else "storyboard" beside the program):
+// folder (--shots DIR, else "storyboard" beside the program in a build folder, or in the
+// user's data folder for an installed program):
 //   NAME/NNNN-<scene or shot>.png   a picture at every scene switch and `shot` command
 //   NAME/events.log                 the run's event log
 // and the folder gets one contact-sheet.png of every picture. At the end it prints
