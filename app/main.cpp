@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
     platform::DesktopPlatform platformSide;
     platformSide.install();
     eng::RunnerHooks::shared().beforeLaunch.push_back(
-        [&platformSide](const eng::RunnerOptions& o) { platformSide.setDemoAds(o.demoAds); });
+        [&platformSide](const eng::RunnerOptions& o) {
+            platformSide.setDemoAds(o.demoAds);
+            platformSide.setPicturesFolder(o.picturesDir);
+        });
     GameApplication app;
     eng::installShotHooks(eng::RunnerHooks::shared());
 #ifdef PELORA_HAVE_SDL

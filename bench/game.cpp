@@ -83,6 +83,7 @@ void BM_CreateScreen(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_CreateScreen, MainMenu, "MainMenu")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CreateScreen, Selection, "GamePlaySceneSelection")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CreateScreen, CookiesTaste, "GamePlayScenceCookiesTaste")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateScreen, ShopDecoration, "GamePlaySceneShopDecoration")->Unit(benchmark::kMillisecond);
 
 // Resident memory now, in MiB (from /proc; 0 where there is none).
 double residentMiB() {

@@ -16,10 +16,10 @@ void PetalFlower::build(Node* panel, const std::string& timelineFile) {
     timeline_ = SceneFiles::loadTimeline(timelineFile);
     if (panel_) panel_->runAction(timeline_);
     for (int i = 0; i < count(); ++i)
-        petals_.push_back(panel_ ? panel_->getChildByName("pattle" + std::to_string(i)) : nullptr);
+        petals_.push_back(panel_ ? panel_->getChildByName(parts_.name + std::to_string(i)) : nullptr);
 }
 
-std::string PetalFlower::anim(const char* what) const { return "pattle" + std::to_string(index_) + what; }
+std::string PetalFlower::anim(const char* what) const { return parts_.name + std::to_string(index_) + what; }
 
 void PetalFlower::moveInCurrent() {
     timeline_->play(anim("MovesIn"), false);
@@ -36,8 +36,8 @@ bool PetalFlower::tap(Vec2 point) {
     if (!ready_[k] || !eng::hits(petals_[k], point)) return false;
     ready_[k] = false;
     timeline_->play(anim("Placed"), false);
-    scene_.playEffect("selection.mp3", false);
-    scene_.later(0.5f, [this] { next(); });
+    scene_.playEffect(parts_.placeSound, false);
+    scene_.later(parts_.nextDelay, [this] { next(); });
     return true;
 }
 

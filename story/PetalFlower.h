@@ -1,6 +1,9 @@
 // The petal-by-petal flower: one petal at a time moves in beside the flower and blinks;
 // the child taps it and it goes onto the flower; half a second later the next one comes.
 // When the last petal is placed the scene's own ending of the flower runs.
+//
+// The same step builds any panel whose parts come one at a time and are placed by a tap
+// (a sofa from its parts, a bouquet from its items): PanelParts names them.
 #pragma once
 
 #include <functional>
@@ -15,11 +18,20 @@ class Timeline;
 }  // namespace eng
 class StoryScene;
 
+struct PanelParts {
+    // Part k is the panel's child name + k; its animations are name + k + "MovesIn",
+    // "Blinks" and "Placed".
+    const char* name = "pattle";
+    const char* placeSound = "selection.mp3";
+    float nextDelay = 0.5f;  // from a tap to the next part's move in
+};
+
 class PetalFlower {
 public:
-    PetalFlower(StoryScene& scene, int petals) : scene_(scene), ready_(petals, false) {}
+    PetalFlower(StoryScene& scene, int petals, PanelParts parts = {})
+        : scene_(scene), parts_(parts), ready_(petals, false) {}
 
-    // Finds "pattle0".. under the panel and runs the flower's timeline on it.
+    // Finds the parts ("pattle0"..) under the panel and runs the panel's timeline on it.
     void build(eng::Node* panel, const std::string& timelineFile);
     void setOnDone(std::function<void()> fn) { onDone_ = std::move(fn); }
 
@@ -40,6 +52,7 @@ private:
     std::string anim(const char* what) const;
 
     StoryScene& scene_;
+    PanelParts parts_;
     eng::Node* panel_ = nullptr;
     eng::Timeline* timeline_ = nullptr;
     std::vector<eng::Node*> petals_;

@@ -8,6 +8,7 @@
 #include "engine/action/InstantActions.h"
 #include "engine/action/IntervalActions.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr float kEyeRange = 4.f;
 const char* kSelectionSound = "sounds/selection.mp3";
 constexpr Vec2 kArrowPark{1100.f, 1100.f};
+constexpr float kBrokenChapterPause = 1.0f;
 }  // namespace
 
 StoryScene::StoryScene(const char* className) : info_(storyInfo(className)) {}
@@ -39,6 +41,18 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     resetSceneState();
     setPhyWorld(world);
 
+    registerListeners();
+    if (sceneFileUsable()) {
+        startIdleRemarks();
+        buildSceneContent();
+    } else {
+        broken_ = true;
+    }
+    LoadButton();
+    return true;
+}
+
+void StoryScene::registerListeners() {
     EventDispatcher& dispatcher = Director::get().eventDispatcher();
     auto* contact = EventListenerPhysicsContact::create();
     contact->onContactBegin = [this](PhysicsContact& c) { return onContactBegin(c); };
@@ -61,11 +75,6 @@ bool StoryScene::initWithPhysicsWorld(PhysicsWorld* world) {
     touches->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
     touches->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
     dispatcher.addEventListenerWithSceneGraphPriority(touches, this);
-
-    startIdleRemarks();
-    buildSceneContent();
-    LoadButton();
-    return true;
 }
 
 void StoryScene::setPhyWorld(PhysicsWorld* world) {
@@ -113,7 +122,7 @@ void StoryScene::LoadButton() {
     addChild(dressParticle, 6);
     dressParticle->stopSystem();
 
-    addButtonExtras();
+    if (!broken_) addButtonExtras();
     if (in.interstitial) loadInterAd(this, nullptr);
 }
 
@@ -125,7 +134,7 @@ void StoryScene::addMainNode() {
 
 void StoryScene::onEnter() {
     const StorySceneInfo& in = info();
-    addMainNode();
+    if (!broken_) addMainNode();
     if (in.entryVoice && !in.entryVoiceLast) playEffect(in.entryVoice, false);
     if (completionCard) {
         completionCard->setPosition({480, 320});
@@ -137,7 +146,7 @@ void StoryScene::onEnter() {
             completionTimeline->gotoFrameAndPause(0);
         }
     }
-    setUpOnEnter();
+    if (!broken_) setUpOnEnter();
     // exitPopup: the back-key exit popup joins here once it exists.
     addBlackBand();
     if (in.entryVoice && in.entryVoiceLast) playEffect(in.entryVoice, false);
@@ -147,6 +156,19 @@ void StoryScene::onEnter() {
 void StoryScene::onEnterTransitionDidFinish() {
     loadAd::onEnterTransitionDidFinish();
     playEffect("sounds/startSP.mp3", false);
+    // A chapter without its scene cannot be played: a moment of its frame, then the map.
+    if (broken_) later(kBrokenChapterPause, [this] { leaveTo("GamePlaySceneSelection"); });
+}
+
+bool StoryScene::sceneFileUsable() const {
+    const char* file = info().sceneFile;
+    if (!file) return true;
+    auto data = SceneFiles::data(file);  // a missing or unreadable file is recorded here
+    if (data && !data->root.children.empty()) return true;
+    if (data) MissingAssets::record("scene", std::string(file) + " (no nodes)");
+    Log::write("story: %s cannot be played: its scene file %s is missing or broken; back to the map",
+               info().className, file);
+    return false;
 }
 
 // --- touches ---------------------------------------------------------------------------------
@@ -231,10 +253,13 @@ void StoryScene::leaveTo(const char* className) {
 
 bool StoryScene::onTouchBegan(Touch* touch, Event*) {
     if (!isSceneTouchEnable()) return false;
+    finger_ = touch->getId();
     const StorySceneInfo& in = info();
     Vec2 point = touchPoint(touch);
     moveEyes(point);
-    if (auto answer = touchGuard(point)) return *answer;
+    if (!broken_) {
+        if (auto answer = touchGuard(point)) return *answer;
+    }
 
     if (hits(homeButton, point)) {
         disableSceneTouch();
@@ -253,6 +278,7 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
         leaveTo(in.nextClass());
         return true;
     }
+    if (broken_) return true;
     if (in.sparkleBeforeOwnTests) {
         restartSparkleAt(point);
         return sceneTouchBegan(point) != TouchResult::TakenPass;
@@ -267,21 +293,23 @@ bool StoryScene::onTouchBegan(Touch* touch, Event*) {
 }
 
 void StoryScene::onTouchMoved(Touch* touch, Event*) {
+    finger_ = touch->getId();
     Vec2 point = touchPoint(touch);
     moveEyes(point);
     if (info().sparkleFollowsFinger) touchSparkle->setPosition(point);
-    sceneTouchMoved(point);
+    if (!broken_) sceneTouchMoved(point);
 }
 
 void StoryScene::onTouchEnded(Touch* touch, Event*) {
+    finger_ = touch->getId();
     touchSparkle->stopSystem();
     for (auto& eye : eyes_) eye.node->setPosition(eye.rest);
-    sceneTouchEnded(touchPoint(touch));
+    if (!broken_) sceneTouchEnded(touchPoint(touch));
 }
 
 void StoryScene::onTouchCancelled(Touch* touch, Event* event) {
     onTouchEnded(touch, event);
-    sceneTouchCancelled(touchPoint(touch));
+    if (!broken_) sceneTouchCancelled(touchPoint(touch));
 }
 
 void StoryScene::onAcceleration(Acceleration*, Event*) {}

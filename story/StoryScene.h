@@ -117,6 +117,10 @@ protected:
     virtual void sceneTouchEnded(eng::Vec2 point) {}
     virtual void sceneTouchCancelled(eng::Vec2 point) {}
 
+    // The contact, acceleration and touch listeners of the creation step (steps 5 to 7);
+    // a scene that removed every listener may register them again.
+    void registerListeners();
+
     // --- the bobbing arrow at the next thing to touch ------------------------------------
     // Makes `arrowHint`, at `at`, z 3, bobbing; hidden unless `shown`.
     void addArrowHint(eng::Vec2 at, bool shown = true);
@@ -130,6 +134,8 @@ protected:
     void addEyeLens(eng::Node* lens);
     // The touch location in the scene layer's space (the design coordinates).
     eng::Vec2 touchPoint(eng::Touch* touch) const;
+    // The id of the finger whose touch is being handled (a dragged item follows one finger).
+    int touchFinger() const { return finger_; }
     // Loads a timeline and runs it on the node (a missing node runs nothing).
     static eng::Timeline* runTimeline(eng::Node* node, const std::string& file);
     // The node reached from `from` through children of these names, or null.
@@ -150,12 +156,17 @@ private:
     // The table's two idle remarks, one every 10 s, for as long as the scene lives.
     void startIdleRemarks();
 
+    // False (logged, recorded) when the table's scene file is missing, broken or has no nodes.
+    bool sceneFileUsable() const;
+
     const StorySceneInfo* info_;
+    bool broken_ = false;  // the scene file is unusable: only the frame runs, then the map
     struct Eye {
         eng::Node* node;
         eng::Vec2 rest;
     };
     std::vector<Eye> eyes_;
+    int finger_ = 0;
 };
 
 template <class T>

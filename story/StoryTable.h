@@ -32,6 +32,8 @@ struct StorySceneInfo {
     const char* className = nullptr;
     // Handed to the level-up popup; the next button opens the scene of the chapter after it.
     int chapter = 0;
+    // The chapter's main scene file: without it there is nothing to play.
+    const char* sceneFile = nullptr;
     eng::Vec2 nextButton{210, 580};
     eng::Vec2 homeButton{60, 580};
     std::optional<eng::Vec2> cameraButton;    // the two photo scenes only

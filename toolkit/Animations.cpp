@@ -18,8 +18,6 @@
 using namespace eng;
 
 namespace {
-constexpr float kSceneFade = 0.4f;
-
 // The scene that has asked to leave. Only one scene is ever left at a time, and the weak
 // handle forgets it once the fade has released it.
 WeakRef<Scene>& leavingScene() {
@@ -122,21 +120,21 @@ void Animations::addBlackBand() {
     addChild(band, 20);
 }
 
-void Animations::runScene(Scene* scene) {
+void Animations::runScene(Scene* scene, float fadeSeconds) {
     if (!scene) return;
-    Director::get().replaceScene(TransitionFade::create(kSceneFade, scene));
+    Director::get().replaceScene(TransitionFade::create(fadeSeconds, scene));
 }
 
 void Animations::runWithInterScene(Scene* scene) { runScene(scene); }
 
-bool Animations::leaveFor(const std::function<Scene*()>& make) {
+bool Animations::leaveFor(const std::function<Scene*()>& make, float fadeSeconds) {
     Scene* left = getScene();
     if (!left) left = Director::get().getActiveScene();
     if (left && leavingScene().get() == left) return false;
     leavingScene() = WeakRef<Scene>(left);
     if (left) left->cleanup();
     Director::get().eventDispatcher().removeAllEventListeners();
-    runScene(make ? make() : nullptr);
+    runScene(make ? make() : nullptr, fadeSeconds);
     return true;
 }
 

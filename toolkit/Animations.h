@@ -40,15 +40,17 @@ public:
     void addBlackBand();
 
     // --- scene switch (a 0.4 s fade through black) ----------------------------------------
-    static void runScene(eng::Scene* scene);
+    static constexpr float kSceneFade = 0.4f;
+    static void runScene(eng::Scene* scene, float fadeSeconds = kSceneFade);
     static void runWithInterScene(eng::Scene* scene);
     // How every screen leaves: the first request of a screen wins and later ones (a
     // finale still scheduled, a second button, a late bridge answer) are dropped; every
     // action and timer on the screen's nodes stops, so nothing of it plays on during the
     // fade; every event listener is removed before `make` builds the next screen, so the
     // listeners that screen registers survive. `make` may answer null: then nothing is
-    // switched (the screen stays stopped). Answers whether this request was taken.
-    bool leaveFor(const std::function<eng::Scene*()>& make);
+    // switched (the screen stays stopped). Answers whether this request was taken. The
+    // fade is the scene switch's unless a screen has its own (the party's photo: 0.8 s).
+    bool leaveFor(const std::function<eng::Scene*()>& make, float fadeSeconds = kSceneFade);
     // True once this screen has asked to leave.
     bool isLeaving() const;
 

@@ -44,6 +44,12 @@ void Music::addSoundButton(Vec2 position, Node* layer) {
     layer->addChild(soundMenu, 2);
 }
 
+void Music::setSoundButtonVisible(bool visible) {
+    if (!soundItem) return;
+    soundItem->setVisible(visible);
+    if (visible && soundMenu) soundMenu->resumeTouches();
+}
+
 void Music::menuSoundCallback(Ref* sender) {
     if (sender == soundItem) toggleSound();
 }

@@ -34,6 +34,9 @@ public:
     bool isMusicOn() const { return musicOn; }
     bool isEffectsOn() const { return effectsOn; }
     eng::MenuItemImage* getSoundItem() const { return soundItem; }
+    // Hides the sound button (a photo is taken without it) or shows it again; shown again
+    // it answers touches even when every listener was removed in between.
+    void setSoundButtonVisible(bool visible);
 
 private:
     bool musicOn = false;

@@ -306,11 +306,18 @@ def upper_chunk(name="upperChunk"):
     return node(name, (0, 0), children=[wall])
 
 
+# Chapter 6 shows the finished shop by holding these timelines at frames of its own: the
+# front wall at 140, the right wall at 180, the left wall with the roof at 110 and the
+# floor ("shopMaking/pastingTiles_1.csb") at 480. Each timeline reaches that frame, and
+# there every part is where chapter 3 leaves it.
+FINISHED_FRAMES = {"upper": 140, "right": 180, "left": 110, "tiles": 480}
+
+
 def upper_chunk_timeline():
     """ChunkMoves 0..36 the front wall comes down to where it waits; upperChunkAnim
     40..100 it flies onto the floor and grows to its size."""
     w = "wallUpperPortion"
-    return dict(length=101, animations=[anim("ChunkMoves", 0, 36), anim("upperChunkAnim", 40, 100)], tracks=[
+    return dict(length=FINISHED_FRAMES["upper"] + 1, animations=[anim("ChunkMoves", 0, 36), anim("upperChunkAnim", 40, 100)], tracks=[
         track(w, "position", key(0, p(WALL_WAIT[0], 780), "out"), key(36, p(*WALL_WAIT)), key(40, p(*WALL_WAIT), "inout"),
               key(80, p(WALL_PLACED[0], WALL_PLACED[1] + 30), "in"), key(96, p(*WALL_PLACED))),
         track(w, "scale", key(0, WALL_WAIT_SCALE), key(40, WALL_WAIT_SCALE, "inout"), key(80, 1.0), key(96, [1.04, 0.96]),
@@ -331,7 +338,7 @@ def right_chunk_timeline():
     """rightChunkMoves 0..36 the right wall slides in lying down; rotation 40..76 it stands
     up where it waits; animation0 80..108 it jumps onto the floor's right edge."""
     c = "rightChunk"
-    return dict(length=109, animations=[anim("rightChunkMoves", 0, 36), anim("rotation", 40, 76),
+    return dict(length=FINISHED_FRAMES["right"] + 1, animations=[anim("rightChunkMoves", 0, 36), anim("rotation", 40, 76),
                                         anim("animation0", 80, 108)], tracks=[
         track(c, "position", key(0, p(1100, RIGHT_WAIT[1]), "out"), key(36, p(*RIGHT_WAIT)), key(80, p(*RIGHT_WAIT), "inout"),
               key(94, p((RIGHT_WAIT[0] + RIGHT_PLACED[0]) / 2, RIGHT_WAIT[1] + 40), "in"), key(108, p(*RIGHT_PLACED))),
@@ -354,19 +361,19 @@ def left_chunk(name="leftChunk"):
 def left_chunk_timeline():
     """leftChunkMoves 0..36 the left wall slides in from the left; chunkPlaced 40..76 it
     jumps onto the floor's left edge; machineMoves 80..130 the roof drops on, the sign
-    pops up and the shop sparkles."""
+    pops up and the shop sparkles, all over by frame 110 (the finished shop)."""
     c = "rightChunk"
     tracks = [
         track(c, "position", key(0, p(-120, LEFT_WAIT[1]), "out"), key(36, p(*LEFT_WAIT)), key(40, p(*LEFT_WAIT), "inout"),
               key(58, p((LEFT_WAIT[0] + LEFT_PLACED[0]) / 2, LEFT_WAIT[1] + 60), "in"), key(76, p(*LEFT_PLACED))),
-        track("roof", "position", key(0, p(464, 700)), key(80, p(464, 700), "in"), key(98, p(464, 428)),
-              key(102, p(464, 436), "out"), key(106, p(464, 430))),
-        track("shopSign", "scale", key(0, 0), key(104, 0, "out"), key(114, 1.15, "inout"), key(118, 1.0)),
+        track("roof", "position", key(0, p(464, 700)), key(80, p(464, 700), "in"), key(94, p(464, 428)),
+              key(97, p(464, 436), "out"), key(100, p(464, 430))),
+        track("shopSign", "scale", key(0, 0), key(98, 0, "out"), key(104, 1.15, "inout"), key(108, 1.0)),
     ]
     for i in range(3):
-        f = 106 + 4 * i
-        tracks.append(track(f"sparkle{i}", "scale", key(0, 0), key(f, 0, "out"), key(f + 6, 1.2, "in"), key(f + 15, 0)))
-        tracks.append(track(f"sparkle{i}", "rotation", key(0, 0), key(f, 0), key(f + 15, 120)))
+        f = 96 + 2 * i
+        tracks.append(track(f"sparkle{i}", "scale", key(0, 0), key(f, 0, "out"), key(f + 5, 1.2, "in"), key(f + 10, 0)))
+        tracks.append(track(f"sparkle{i}", "rotation", key(0, 0), key(f, 0), key(f + 10, 120)))
     return dict(length=131, animations=[anim("leftChunkMoves", 0, 36), anim("chunkPlaced", 40, 76),
                                         anim("machineMoves", 80, 130)], tracks=tracks)
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
+
 namespace eng {
 
 void Action::startWithTarget(Node* target) {
@@ -24,6 +26,7 @@ void ActionInterval::startWithTarget(Node* target) {
 }
 
 void ActionInterval::step(float dt) {
+    if (!ENG_ASSERT(target_, "step of an action that is not running")) return;
     // Every step counts its frame: an action started at time T (between frames, or in a
     // callback, which the manager defers to the next frame) ends in the frame at T + d.
     elapsed_ += dt;
@@ -40,6 +43,7 @@ void ActionInstant::startWithTarget(Node* target) {
 }
 
 void ActionInstant::step(float) {
+    if (!ENG_ASSERT(target_, "step of an action that is not running")) return;
     done_ = true;
     update(1.f);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/action/Action.h"
+#include "engine/core/Assert.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
@@ -22,7 +23,7 @@ const ActionManager::Entry* ActionManager::find(const Node* target) const {
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
-    if (!action || !target) return;
+    if (!ENG_ASSERT(action && target, "an action needs an action and a target")) return;
     if (updating_) {
         target->retain();
         action->retain();

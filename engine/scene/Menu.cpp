@@ -28,6 +28,14 @@ void Menu::onEnter() {
     Node::onEnter();
     // Registered on entering (not at creation) so a menu whose listener was removed with
     // every other listener gets one again if it comes back on stage.
+    listen();
+}
+
+void Menu::resumeTouches() {
+    if (isRunning()) listen();
+}
+
+void Menu::listen() {
     if (listener_ && listener_->isRegistered()) return;
     listener_ = EventListenerTouchOneByOne::create();
     listener_->setSwallowTouches(true);

@@ -34,6 +34,11 @@ public:
     // True while a touch that went down on an item is held.
     bool isTracking() const { return tracking_; }
 
+    // Listens again after every listener was removed, when the menu is on the stage (a
+    // screen that took its input away for a moment gives it back). Entering the stage
+    // does the same.
+    void resumeTouches();
+
     void onEnter() override;
     void onExit() override;
 
@@ -42,6 +47,7 @@ protected:
     template <class T, class... A> friend T* createAndInit(A&&...);
 
 private:
+    void listen();
     bool touchBegan(Touch* touch);
     void touchMoved(Touch* touch);
     void touchEnded(Touch* touch);

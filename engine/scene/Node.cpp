@@ -5,6 +5,7 @@
 
 #include "engine/action/Action.h"
 #include "engine/core/Log.h"
+#include "engine/core/Assert.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/PhysicsWorld.h"
@@ -44,13 +45,15 @@ void Node::setPhysicsBody(PhysicsBody* body) {
 void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0); }
 
 void Node::addChild(Node* child, int localZ, const std::string& name) {
-    if (!child) return;
+    if (!ENG_ASSERT(child, "addChild of null")) return;
     child->setName(name);
     addChild(child, localZ);
 }
 
 void Node::addChild(Node* child, int localZ) {
-    if (!child || child->parent_ || child == this) return;
+    if (!ENG_ASSERT(child, "addChild of null")) return;
+    if (!ENG_ASSERT(!child->parent_, "addChild of a node that already has a parent")) return;
+    if (!ENG_ASSERT(child != this, "a node added to itself")) return;
     insertChild(child, localZ);
     if (running_) {
         child->onEnter();
@@ -211,7 +214,7 @@ void Node::cleanup() {
 // --- actions -------------------------------------------------------------------------------
 
 Action* Node::runAction(Action* action) {
-    if (!action) return nullptr;
+    if (!ENG_ASSERT(action, "runAction of null")) return nullptr;
     Director::get().actionManager().addAction(action, this, !running_);
     return action;
 }

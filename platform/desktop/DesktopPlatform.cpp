@@ -2,9 +2,15 @@
 
 #include <jansson.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -20,6 +26,7 @@ namespace platform {
 namespace {
 
 constexpr const char* kCaptureFile = "GalleryImageName.png";
+constexpr const char* kPhotoName = "pelora-photo-%03d.png";
 
 struct JsonDeleter {
     void operator()(json_t* j) const { json_decref(j); }
@@ -47,14 +54,84 @@ std::string incomingMessage(const std::string& name, const std::string& bundleid
     return out;
 }
 
+// A value of the user-dirs file: "text" with backslash escapes, or a bare word.
+std::string shellValue(const std::string& text) {
+    if (text.empty() || text[0] != '"') return text.substr(0, text.find_first_of(" \t"));
+    std::string out;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '"') return out;
+        if (text[i] == '\\' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return "";  // no closing quote: not a value
+}
+
+enum class NewFile { Written, Taken, Failed };
+
+// Writes `bytes` as a new file at `target`, never over a file that is there, and never
+// leaves half a picture under the name: the bytes go to a file beside it first, which is
+// then linked to the name (a link fails when the name is taken). Where links are not
+// supported, the name is created exclusively and written.
+NewFile writeNewFile(const std::string& target, const std::vector<uint8_t>& bytes) {
+    const std::string part = target + ".part-" + std::to_string(getpid());
+    if (eng::FileUtils::writeFileAtomically(part, bytes.data(), bytes.size())) {
+        int rc = link(part.c_str(), target.c_str());
+        int error = errno;
+        unlink(part.c_str());
+        if (rc == 0) return NewFile::Written;
+        if (error == EEXIST) return NewFile::Taken;
+        if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != EMLINK) return NewFile::Failed;
+    }
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST ? NewFile::Taken : NewFile::Failed;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    bool ok = done == bytes.size() && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok) unlink(target.c_str());
+    return ok ? NewFile::Written : NewFile::Failed;
+}
+
 DesktopPlatform* g_gateOwner = nullptr;  // whose gate the director's openURL goes through
 
 }  // namespace
 
-DesktopPlatform::DesktopPlatform(DesktopPlatformSettings settings)
-    : settings_(std::move(settings)), gate_(settings_.gate) {
-    if (!eng::FileUtils::isSafeRelativeName(settings_.galleryFolder)) settings_.galleryFolder = "gallery";
+std::string userPicturesFolder(const std::string& home, const std::string& configHome) {
+    if (home.empty()) return "";
+    const std::string config = !configHome.empty() && configHome[0] == '/' ? configHome : home + "/.config";
+    std::ifstream in(config + "/user-dirs.dirs");
+    const std::string key = "XDG_PICTURES_DIR=";
+    std::string found;
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+        std::string value = shellValue(line.substr(at + key.size()));
+        // The file allows "$HOME/..." and absolute paths only; the last entry counts, as
+        // when a shell reads the file.
+        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
+            found = home + value.substr(5);
+        else if (!value.empty() && value[0] == '/')
+            found = value;
+    }
+    return found.empty() ? home + "/Pictures" : found;
 }
+
+std::string userPicturesFolder() {
+    const char* home = std::getenv("HOME");
+    std::string h = home ? home : "";
+    if (h.empty())
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) h = pw->pw_dir;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return userPicturesFolder(h, config ? config : "");
+}
+
+DesktopPlatform::DesktopPlatform(DesktopPlatformSettings settings)
+    : settings_(std::move(settings)), gate_(settings_.gate) {}
 
 DesktopPlatform::~DesktopPlatform() {
     if (NDKHelper::GetPlatformChannel() == this) NDKHelper::SetPlatformChannel(nullptr);
@@ -143,23 +220,29 @@ void DesktopPlatform::savePhoto() {
         eng::EventLog::shared().write("bridge", std::string("gallery: no ") + kCaptureFile + " to save");
         return;
     }
-    const std::string folder = files.writablePathFor(settings_.galleryFolder);
+    const std::string folder = settings_.picturesFolder.empty() ? userPicturesFolder() : settings_.picturesFolder;
+    if (folder.empty()) {
+        eng::EventLog::shared().write("bridge", "gallery: no pictures folder");
+        return;
+    }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    // The next free number, so a second save never overwrites the first.
+    // The first free number: a new photo never replaces an earlier one.
     for (int n = 1; n < 100000; ++n) {
         char name[32];
-        std::snprintf(name, sizeof name, "photo-%03d.png", n);
-        const std::string relative = settings_.galleryFolder + "/" + name;
-        const std::string target = folder + "/" + name;
+        std::snprintf(name, sizeof name, kPhotoName, n);
+        const std::string target = (std::filesystem::path(folder) / name).string();
         if (std::filesystem::exists(target, ec)) continue;
-        if (eng::FileUtils::writeFileAtomically(target, picture.data(), picture.size())) {
-            ++savedPhotos_;
-            eng::EventLog::shared().write("bridge", "gallery saved " + relative);
-        } else {
-            eng::EventLog::shared().write("bridge", "gallery: could not write " + relative);
+        switch (writeNewFile(target, picture)) {
+            case NewFile::Taken: continue;
+            case NewFile::Written:
+                ++savedPhotos_;
+                eng::EventLog::shared().write("bridge", "gallery saved " + target);
+                return;
+            case NewFile::Failed:
+                eng::EventLog::shared().write("bridge", "gallery: could not write " + target);
+                return;
         }
-        return;
     }
     eng::EventLog::shared().write("bridge", "gallery: full");
 }

@@ -11,8 +11,10 @@
 //   "loadAdMobInterstitial"    -> after interstitialCloseDelay, "onCloseReturn" (the child
 //                                 closed the advertisement)
 //   "savePhoto"                -> at once, copies the capture file "GalleryImageName.png" of
-//                                 the writable directory into galleryFolder (under the
-//                                 writable directory) as photo-001.png, photo-002.png, ...
+//                                 the writable directory into the pictures folder as
+//                                 pelora-photo-001.png, -002.png, ...: the first free number,
+//                                 never over a file that is there, and logs
+//                                 `bridge gallery saved FULL-PATH`
 //
 // Each answer is logged as `bridge in JSON` and handed to NDKHelper::ReceiveMessage, the
 // same road a message from the phone takes. "showAd" and "hideAd" change whether the
@@ -42,9 +44,18 @@ struct DesktopPlatformSettings {
     bool demoBanner = false;               // draw a placeholder where the banner shows
     double interstitialLoadedDelay = 1.0;  // seconds
     double interstitialCloseDelay = 3.0;   // seconds
-    std::string galleryFolder = "gallery";  // relative to the writable directory
+    // Where photos go: "" is the user's pictures folder (userPicturesFolder()). Tests and
+    // storyboards name a folder of their own, so that they never write into a home.
+    std::string picturesFolder;
     ParentalGateSettings gate;
 };
+
+// The user's pictures folder, as the desktop's user-dirs file names it (XDG_PICTURES_DIR in
+// `configHome`/user-dirs.dirs, the file `xdg-user-dir PICTURES` reads), else `home`/Pictures;
+// "" without a home. `configHome` "" means `home`/.config.
+std::string userPicturesFolder(const std::string& home, const std::string& configHome);
+// The same from the environment (HOME, XDG_CONFIG_HOME).
+std::string userPicturesFolder();
 
 class DesktopPlatform : public PlatformChannel {
 public:
@@ -62,6 +73,8 @@ public:
     void deliver(const std::string& message) override;
 
     const DesktopPlatformSettings& settings() const { return settings_; }
+    // The program's --pictures-dir ("" keeps the user's pictures folder).
+    void setPicturesFolder(const std::string& folder) { settings_.picturesFolder = folder; }
     bool isBannerShowing() const { return bannerShowing_; }
     // Pictures copied into the gallery so far.
     int savedPhotos() const { return savedPhotos_; }

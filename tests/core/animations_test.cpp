@@ -4,7 +4,9 @@
 
 #include "app/Create.h"
 #include "engine/core/Log.h"
+#include "engine/action/Actions.h"
 #include "engine/director/Director.h"
+#include "engine/input/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/GameHarness.h"
@@ -203,4 +205,28 @@ TEST_F(AnimationsTest, RunSceneAndRunWithInterSceneFadeAlikeWithNothingBetween) 
             if (line.find(" scene Tools") != std::string::npos) at = std::strtod(line.c_str() + 2, nullptr);
         EXPECT_NEAR(at - start, 0.4, 1.0 / 30 + 1e-3);
     }
+}
+
+TEST_F(AnimationsTest, LeaveForWithItsOwnFadeTakesThatLongAndStillLetsOnlyTheFirstRequestThrough) {
+    int ticks = 0;
+    node->runAction(RepeatForever::create(Sequence::create({DelayTime::create(0.f), CallFunc::create([&] { ++ticks; })})));
+    advance(0.1);
+    ASSERT_GT(ticks, 0);
+    mark();
+    double start = now();
+    auto make = [] {
+        Scene* next = Scene::create();
+        next->addChild(Tools::create());
+        return next;
+    };
+    EXPECT_TRUE(tools->leaveFor(make, 0.8f));
+    EXPECT_FALSE(tools->leaveFor(make));  // a second request (the default fade) is dropped
+    EXPECT_EQ(Director::get().eventDispatcher().getListenerCount(), 0u);
+    int atLeave = ticks;
+    advance(0.6);
+    EXPECT_TRUE(eventsSinceMark("scene").empty()) << "a 0.8 s fade is not over after 0.6 s";
+    advance(0.4);
+    EXPECT_EQ(eventsSinceMark("scene"), std::vector<std::string>{"Tools"});
+    EXPECT_NEAR(timeOf("scene", "Tools", start) - start, 0.8, 1.0 / 30 + 1e-3);
+    EXPECT_EQ(ticks, atLeave) << "the old screen kept running during the fade";
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,39 +165,130 @@ TEST_F(DesktopStandIn, ShowAndHideMoveItsBanner) {
     EXPECT_FALSE(desk.isBannerShowing());
 }
 
-TEST_F(DesktopStandIn, SavePhotoCopiesTheCaptureIntoNumberedGalleryFiles) {
-    DesktopPlatform desk;
+// The photo tests: the pictures folder is one of the test's own, never a home.
+class DesktopGallery : public DesktopStandIn {
+protected:
+    DesktopPlatformSettings inPictures() const {
+        DesktopPlatformSettings settings;
+        settings.picturesFolder = dir + "/Pictures";
+        return settings;
+    }
+    void capture(const std::string& bytes) const {
+        std::ofstream(dir + "/GalleryImageName.png", std::ios::binary | std::ios::trunc) << bytes;
+    }
+    std::vector<std::string> filesIn(const std::string& folder) const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(DesktopGallery, EverySaveIsANewNumberedFileAndEarlierPhotosAreNeverReplaced) {
+    // A photo of an earlier session is there already.
+    std::filesystem::create_directories(dir + "/Pictures");
+    std::ofstream(dir + "/Pictures/pelora-photo-001.png", std::ios::binary) << "earlier";
+    DesktopPlatform desk(inPictures());
     desk.install();
-    const std::string capture = dir + "/GalleryImageName.png";
-    std::ofstream(capture, std::ios::binary) << "first picture";
+    capture("first picture");
     NDKHelper::SendMessageWithParams("savePhoto");
-    std::ofstream(capture, std::ios::binary) << "second picture";
+    capture("second picture");
     NDKHelper::SendMessageWithParams("savePhoto");
-    EXPECT_EQ(fileText(dir + "/gallery/photo-001.png"), "first picture");
-    EXPECT_EQ(fileText(dir + "/gallery/photo-002.png"), "second picture");
+    EXPECT_EQ(fileText(dir + "/Pictures/pelora-photo-001.png"), "earlier");
+    EXPECT_EQ(fileText(dir + "/Pictures/pelora-photo-002.png"), "first picture");
+    EXPECT_EQ(fileText(dir + "/Pictures/pelora-photo-003.png"), "second picture");
     EXPECT_EQ(desk.savedPhotos(), 2);
-    EXPECT_TRUE(logged("bridge gallery saved gallery/photo-002.png"));
+    EXPECT_TRUE(logged("bridge gallery saved " + dir + "/Pictures/pelora-photo-003.png"));
+    // Nothing half-written is left beside them.
+    EXPECT_EQ(filesIn(dir + "/Pictures"),
+              (std::vector<std::string>{"pelora-photo-001.png", "pelora-photo-002.png", "pelora-photo-003.png"}));
 }
 
-TEST_F(DesktopStandIn, SavePhotoWithoutACaptureWritesNothing) {
-    DesktopPlatform desk;
+TEST_F(DesktopGallery, SavePhotoWithoutACaptureWritesNothing) {
+    DesktopPlatform desk(inPictures());
     desk.install();
     NDKHelper::SendMessageWithParams("savePhoto");
     EXPECT_EQ(desk.savedPhotos(), 0);
-    EXPECT_FALSE(std::filesystem::exists(dir + "/gallery/photo-001.png"));
+    EXPECT_TRUE(filesIn(dir + "/Pictures").empty());
     EXPECT_TRUE(logged("bridge gallery: no GalleryImageName.png to save"));
 }
 
-TEST_F(DesktopStandIn, AGalleryFolderOutsideTheWritableDirectoryIsRefused) {
+TEST_F(DesktopGallery, AFolderThatCannotBeMadeIsLoggedAndNothingIsCounted) {
+    std::ofstream(dir + "/notAFolder", std::ios::binary) << "a file";
     DesktopPlatformSettings settings;
-    settings.galleryFolder = "../escaped";
+    settings.picturesFolder = dir + "/notAFolder/Pictures";
     DesktopPlatform desk(settings);
     desk.install();
-    std::ofstream(dir + "/GalleryImageName.png", std::ios::binary) << "picture";
+    capture("picture");
     NDKHelper::SendMessageWithParams("savePhoto");
-    EXPECT_EQ(desk.settings().galleryFolder, "gallery");
-    EXPECT_EQ(fileText(dir + "/gallery/photo-001.png"), "picture");
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir).parent_path() / "escaped"));
+    EXPECT_EQ(desk.savedPhotos(), 0);
+    EXPECT_TRUE(logged("bridge gallery: could not write " + dir + "/notAFolder/Pictures/pelora-photo-001.png"));
 }
+
+// Without a folder of its own the stand-in uses the user's pictures folder: here a home
+// made for the test.
+TEST_F(DesktopGallery, ByDefaultPhotosGoToThePicturesFolderOfTheUsersHome) {
+    struct Env {
+        std::string name;
+        std::optional<std::string> was;
+        Env(const char* n, const char* value) : name(n) {
+            if (const char* v = std::getenv(n)) was = v;
+            if (value) setenv(n, value, 1); else unsetenv(n);
+        }
+        ~Env() {
+            if (was) setenv(name.c_str(), was->c_str(), 1); else unsetenv(name.c_str());
+        }
+    };
+    const std::string home = dir + "/home";
+    std::filesystem::create_directories(home + "/.config");
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    Env homeVar("HOME", home.c_str());
+    Env configVar("XDG_CONFIG_HOME", nullptr);
+    DesktopPlatform desk;
+    desk.install();
+    capture("picture");
+    NDKHelper::SendMessageWithParams("savePhoto");
+    EXPECT_EQ(fileText(home + "/Bilder/pelora-photo-001.png"), "picture");
+    EXPECT_TRUE(logged("bridge gallery saved " + home + "/Bilder/pelora-photo-001.png"));
+}
+
+struct PicturesCase {
+    const char* name;
+    const char* userDirs;  // the user-dirs file's text; null: no file
+    const char* configHome;
+    const char* expected;  // with HOME = "/home/kim"
+};
+
+void PrintTo(const PicturesCase& c, std::ostream* os) { *os << c.name; }
+
+class UserPicturesFolder : public ::testing::TestWithParam<PicturesCase> {};
+
+TEST_P(UserPicturesFolder, FollowsTheUserDirsFileElsePicturesInTheHome) {
+    const PicturesCase& c = GetParam();
+    char tmpl[] = "/tmp/pelora-userdirs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string config = tmpl;
+    if (c.userDirs) std::ofstream(config + "/user-dirs.dirs") << c.userDirs;
+    const std::string configHome = c.configHome ? config : "";
+    EXPECT_EQ(platform::userPicturesFolder("/home/kim", configHome), c.expected);
+    std::filesystem::remove_all(config);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserPicturesFolder,
+    ::testing::Values(
+        PicturesCase{"NoFile", nullptr, "", "/home/kim/Pictures"},
+        PicturesCase{"HomeRelative", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "given", "/home/kim/Bilder"},
+        PicturesCase{"Absolute", "XDG_PICTURES_DIR=\"/srv/photos\"\n", "given", "/srv/photos"},
+        PicturesCase{"AmongOthersAndComments",
+                     "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                     "#XDG_PICTURES_DIR=\"$HOME/Old\"\n  XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n",
+                     "given", "/home/kim/My \"Pics\""},
+        PicturesCase{"RelativeValueIgnored", "XDG_PICTURES_DIR=\"Pictures2\"\n", "given", "/home/kim/Pictures"},
+        PicturesCase{"UnclosedQuoteIgnored", "XDG_PICTURES_DIR=\"$HOME/Bilder\n", "given", "/home/kim/Pictures"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserPicturesFolderWithoutHome, IsEmpty) { EXPECT_EQ(platform::userPicturesFolder("", ""), ""); }
 
 }  // namespace

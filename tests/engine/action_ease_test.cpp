@@ -37,6 +37,9 @@ const std::vector<CurveCase>& curveCases() {
          {0, 0.1171875, 0.5, 0.8828125, 1}},
         {"ElasticIn", [](ActionInterval* a) { return EaseElasticIn::create(a, 0.3f); },
          {0, -0.00552427, -0.015625, 0.08838835, 1}},
+        // A slower swing: one dip back before the jump (the party's plants spring in on it).
+        {"ElasticInPeriodHalf", [](ActionInterval* a) { return EaseElasticIn::create(a, 0.5f); },
+         {0, -0.00552427, 0.03125, -0.1767767, 1}},
         {"ElasticOut", [](ActionInterval* a) { return EaseElasticOut::create(a, 0.3f); },
          {0, 0.91161165, 1.015625, 1.00552427, 1}},
         {"ElasticInOut", [](ActionInterval* a) { return EaseElasticInOut::create(a, 0.3f); },
@@ -107,6 +110,23 @@ TEST_F(EasedActionTest, CubicInAndElasticInOutAroundASingleMove) {
     frames(6);
     EXPECT_EQ(node->getPositionX(), 200.f);
     EXPECT_EQ(other->getPositionX(), 200.f);
+}
+
+TEST_F(EasedActionTest, ElasticInOfPeriodHalfPullsAMoveBackBeforeItSpringsToItsEnd) {
+    node->setPosition(1000, 400);
+    node->runAction(EaseElasticIn::create(MoveTo::create(0.5f, {806.94f, 422.12f}), 0.5f));
+    // x = 1000 - 193.06 e(f / 15): a little away from the target, then past it, then there.
+    const std::vector<std::pair<int, Vec2>> expected = {
+        {5, {1000.95016f, 399.891135f}}, {9, {996.271324f, 400.427216f}},
+        {12, {1039.04721f, 395.526136f}}, {14, {918.620216f, 409.324152f}}};
+    for (auto [f, at] : expected) {
+        frames(f - frame());
+        EXPECT_NEAR(node->getPositionX(), at.x, 2e-3) << "frame " << f;
+        EXPECT_NEAR(node->getPositionY(), at.y, 2e-3) << "frame " << f;
+    }
+    frames(1);
+    EXPECT_EQ(node->getPosition(), Vec2(806.94f, 422.12f));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
 TEST_F(EasedActionTest, BounceInOutScalingFromHalfGrowsToOneThenCyclesBetweenOneAndEightTenths) {

@@ -130,6 +130,47 @@ TEST_F(ActionIntervalTest, ProgressToRunsAProgressTimerFromItsCurrentPercentage)
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
+// Eyelids that blink for ever: hidden at rest, shown in the second half of each blink, in
+// every cycle alike. (A frame that falls exactly on a half is left to rounding.)
+TEST_F(ActionIntervalTest, BlinkRepeatedForeverBlinksAtTheSameFramesEveryCycle) {
+    struct Lid {
+        float seconds;
+        int times;
+    };
+    for (const Lid& lid : {Lid{2.f, 1}, Lid{3.f, 2}, Lid{4.f, 1}}) {
+        SCOPED_TRACE(lid.seconds);
+        Node* n = addNode({0, 0});
+        n->setVisible(false);
+        n->runAction(RepeatForever::create(Blink::create(lid.seconds, lid.times)));
+        const int cycle = static_cast<int>(lid.seconds * 30.f + 0.5f);
+        const double blink = double(cycle) / lid.times;  // frames of one blink
+        std::vector<bool> seen{false};                     // seen[f]: shown after frame f
+        for (int f = 1; f <= 3 * cycle; ++f) {
+            frames(1);
+            seen.push_back(n->isVisible());
+        }
+        for (int c = 0; c < 3; ++c) {
+            int shownFrames = 0;
+            for (int b = 0; b < lid.times; ++b) {
+                double start = c * cycle + b * blink;
+                for (int f = int(start) + 1; f < start + blink; ++f) {
+                    double in = f - start;
+                    if (in < blink / 2 - 0.5) {
+                        EXPECT_FALSE(seen[f]) << "cycle " << c << " frame " << f;
+                    } else if (in > blink / 2 + 0.5) {
+                        EXPECT_TRUE(seen[f]) << "cycle " << c << " frame " << f;
+                    }
+                }
+            }
+            for (int f = c * cycle + 1; f <= (c + 1) * cycle; ++f) shownFrames += seen[f];
+            EXPECT_NEAR(shownFrames, cycle / 2, lid.times) << "cycle " << c;
+        }
+        // Stopped for the photo, it is hidden again, whatever frame it was in.
+        n->stopAllActions();
+        EXPECT_FALSE(n->isVisible());
+    }
+}
+
 TEST_F(ActionIntervalTest, BlinkStoppedHalfwayGivesBackTheOriginalVisibility) {
     node->setVisible(true);
     Action* blink = node->runAction(Blink::create(1.f, 2));

@@ -94,6 +94,29 @@ TEST_F(MenuTest, ReleasingOutsideOrCancellingPressesNothing) {
     EXPECT_FALSE(play->isSelected());
 }
 
+TEST_F(MenuTest, AfterEveryListenerWasRemovedTheMenuListensOnlyWhenAskedAndOnlyOnTheStage) {
+    MenuItemImage* play = item({480, 320});
+    Menu* menu = Menu::create({play});
+    scene->addChild(menu);
+    d.eventDispatcher().removeAllEventListeners();
+    down({480, 320});
+    up({480, 320});
+    EXPECT_TRUE(presses.empty());
+    menu->resumeTouches();
+    menu->resumeTouches();  // twice is once
+    EXPECT_EQ(d.eventDispatcher().getListenerCountForTarget(menu), 1u);
+    down({480, 320});
+    up({480, 320});
+    EXPECT_EQ(presses.size(), 1u);
+
+    // Off the stage it stays quiet; it listens again when it enters.
+    Menu* spare = Menu::create({item({100, 100})});
+    spare->resumeTouches();
+    EXPECT_EQ(d.eventDispatcher().getListenerCountForTarget(spare), 0u);
+    scene->addChild(spare);
+    EXPECT_EQ(d.eventDispatcher().getListenerCountForTarget(spare), 1u);
+}
+
 TEST_F(MenuTest, TouchesBesideItemsOrOnDisabledHiddenItemsPassThrough) {
     MenuItemImage* a = item({100, 100});
     MenuItemImage* b = item({300, 100});

@@ -146,11 +146,12 @@ TEST_F(ProgramTest, StrictAssetsListsWhatWasMissingAndFails) {
         EXPECT_TRUE(o.strictAssets);
         EXPECT_EQ(o.shotsDir, "/tmp/shots");
         EXPECT_EQ(o.serverUrl, "http://127.0.0.1:1");
+        EXPECT_EQ(o.picturesDir, "/tmp/photos");
         MissingAssets::clear();
         MissingAssets::record("file", "ghost.png");
     });
     int status = runProgram({"--headless", "--seconds", "0.1", "--strict-assets", "--shots", "/tmp/shots",
-                             "--server=http://127.0.0.1:1"},
+                             "--server=http://127.0.0.1:1", "--pictures-dir", "/tmp/photos"},
                             app, out, err);
     RunnerHooks::shared().clear();
     EXPECT_EQ(status, 3);
@@ -164,7 +165,7 @@ TEST_F(ProgramTest, HelpListsTheOptions) {
     Result r = runWith({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--seconds", "--script", "--seed", "--data-dir", "--strict-assets",
-                            "--shots", "--server"})
+                            "--shots", "--server", "--pictures-dir"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

@@ -29,7 +29,8 @@ std::vector<ScriptCommand> chapterScript(const std::string& name) {
     return commands;
 }
 
-const char* const kScripts[] = {"chapter1", "chapter2", "chapter3", "chapter4", "chapter5", "chapter8", "chapter9"};
+const char* const kScripts[] = {"chapter1", "chapter2", "chapter3", "chapter4", "chapter5",
+                                "chapter6", "chapter7", "chapter8", "chapter9", "chapter10"};
 
 }  // namespace
 

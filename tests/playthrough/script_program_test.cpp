@@ -1,5 +1,5 @@
-// The example script plays chapter 1 through the game program itself, in strict-assets
-// mode, twice with the same bytes.
+// The storyboard scripts played through the game program itself, in strict-assets mode:
+// chapter 1 twice with the same bytes, and chapter 7 to its photo and hand-over.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -83,5 +83,28 @@ TEST(ScriptProgram, ChapterOneScriptReachesTheLevelUpPopupWithEveryAssetFound) {
     EXPECT_EQ(outputs[0], outputs[1]);
     EXPECT_EQ(fingerprint(outputs[0]), kChapterOneLog)
         << std::hex << "the chapter-1 log changed: 0x" << fingerprint(outputs[0]);
+    fs::remove_all(work);
+}
+
+// Chapter 7's storyboard script through the program: from the map to a photo and the
+// hand-over, every asset found; the photo lands in the pictures folder the run names.
+TEST(ScriptProgram, ChapterSevenScriptTakesAPhotoAndHandsTheBouquetOver) {
+    fs::path work = fs::temp_directory_path() / ("pelora-script7-" + std::to_string(getpid()));
+    fs::create_directories(work / "data");
+    std::string program = std::string(PELORA_BINARY_DIR) + "/pelora";
+    std::string script = std::string(PELORA_SOURCE_DIR) + "/tests/playthrough/scripts/chapter7.txt";
+    Result r = runProgram({program, "--headless", "--strict-assets", "--seconds", "60", "--script", script, "--data-dir",
+                           (work / "data").string(), "--pictures-dir", (work / "Pictures").string()},
+                          work / "out.txt");
+    ASSERT_EQ(r.status, 0) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    EXPECT_NE(r.out.find(" scene GamePlayScenceMotherDay\n"), std::string::npos);
+    size_t sent = r.out.find(R"( bridge out {"calling_method_name":"savePhoto"})");
+    size_t saved = r.out.find(" bridge gallery saved " + (work / "Pictures" / "pelora-photo-001.png").string());
+    EXPECT_NE(sent, std::string::npos);
+    EXPECT_NE(saved, std::string::npos);
+    EXPECT_LT(sent, saved);
+    EXPECT_TRUE(fs::is_regular_file(work / "Pictures" / "pelora-photo-001.png"));
+    EXPECT_NE(r.out.find(" sound play popups2/mother's day/customer-popups (2).mp3 loop=0\n"), std::string::npos)
+        << "the invitation after the hand-over";
     fs::remove_all(work);
 }

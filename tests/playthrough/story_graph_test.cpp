@@ -17,14 +17,10 @@ using namespace eng;
 
 namespace {
 
-// Screens the story leads to that this build does not have yet. Each edge towards them is
-// checked to stay quiet; the day one lands, the first test below fails until it is taken
-// off this list, and from then on its edges are walked like every other.
-const std::set<std::string> kNotBuiltYet = {
-    "GamePlaySceneShopDecoration",
-    "GamePlayScenceMotherDay",
-    "GamePlayScenceEating",
-};
+// Screens the story leads to that this build does not have yet (none today). Each edge
+// towards them is checked to stay quiet; the day one lands, the first test below fails
+// until it is taken off this list, and from then on its edges are walked like every other.
+const std::set<std::string> kNotBuiltYet = {};
 
 // Every story scene class, the planting scene (reached only from the seed shop) included.
 const char* const kStoryScenes[] = {

@@ -74,7 +74,10 @@ void GameHarness::prepare() {
     NDKHelper::ClearSelectors();
     Log::clear();
     MissingAssets::clear();
-    platform_ = std::make_unique<platform::DesktopPlatform>(platformSettings);
+    // Photos go into the test's own folder, never a home.
+    platform::DesktopPlatformSettings settings = platformSettings;
+    if (settings.picturesFolder.empty()) settings.picturesFolder = (dataDir_ / "Pictures").string();
+    platform_ = std::make_unique<platform::DesktopPlatform>(settings);
     platform_->install();
     RunnerOptions options;
     options.headless = true;

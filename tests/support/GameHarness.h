@@ -69,8 +69,10 @@ protected:
 
     std::filesystem::path dataDir() const { return dataDir_; }
     platform::DesktopPlatform& platformSide() { return *platform_; }
-    // Settings for the stand-in, read when the game starts.
+    // Settings for the stand-in, read when the game starts; photos go to picturesDir()
+    // unless they name a folder.
     platform::DesktopPlatformSettings platformSettings;
+    std::filesystem::path picturesDir() const { return dataDir_ / "Pictures"; }
 
 private:
     void prepare();

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/core/AppIdentity.h"
 #include "engine/assets/ImageCodec.h"
 #include "engine/backend/headless/RunnerOptions.h"
 #include "engine/backend/sdl/ContactSheet.h"
@@ -249,6 +250,16 @@ TEST_F(Storyboard, ARunAgainReplacesTheOldPictures) {
     eng::StoryboardReport r = eng::writeStoryboard(app, {}, {script}, board.string());
     EXPECT_EQ(names(r.runs[0].pictures), (std::vector<std::string>{"0001-ButtonScreen.png"}));
     EXPECT_FALSE(fs::exists(board / "one" / "0002-a.png"));
+}
+
+TEST_F(Storyboard, TheGamesScriptsArePlayedInStoryOrderChapterTenLast) {
+    for (const char* name : {"chapter10.txt", "chapter2.txt", "chapter1.txt", "chapter9.txt", "notes.md"})
+        writeText(name, "wait 0.1\n");
+    std::string before = eng::AppIdentity::playScriptsDir();
+    eng::AppIdentity::setPlayScriptsDir(dir_.string());
+    std::vector<std::string> found = names(eng::findPlaythroughScripts());
+    eng::AppIdentity::setPlayScriptsDir(before);
+    EXPECT_EQ(found, (std::vector<std::string>{"chapter1.txt", "chapter2.txt", "chapter9.txt", "chapter10.txt"}));
 }
 
 TEST_F(Storyboard, WithoutScriptsTheGamePlaysFromLaunch) {

@@ -32,7 +32,9 @@ protected:
         eng::FileUtils::get().setWritablePath(dataDir_.string());
         eng::AudioEngine::reset();
         NDKHelper::ClearSelectors();
-        platform_ = std::make_unique<platform::DesktopPlatform>();
+        platform::DesktopPlatformSettings settings;
+        settings.picturesFolder = (dataDir_ / "Pictures").string();  // never the tester's home
+        platform_ = std::make_unique<platform::DesktopPlatform>(settings);
         platform_->install();
     }
 

@@ -3,7 +3,8 @@
 A picture source is a small table (see assets/README.md):
   size        [w, h] in pixels (required)
   shape       rect | roundrect | circle | ellipse | star | diamond | triangle |
-              gradient | character | dot | none            (default roundrect)
+              gradient | character | dot | wrap | bow | tag | none
+                                                           (default roundrect)
   colour      fill colour "#rrggbb" or "#rrggbbaa"         (default "#888888")
   colour2     second colour: bottom of a gradient, rim of a dot
   outline     outline colour (default: the fill darkened), outlineWidth in pixels
@@ -31,10 +32,10 @@ FONT_FILES = (
 )
 
 SHAPES = ("rect", "roundrect", "circle", "ellipse", "star", "diamond", "triangle",
-          "gradient", "character", "dot", "none")
+          "gradient", "character", "dot", "wrap", "bow", "tag", "none")
 KEYS = {"size", "shape", "colour", "colour2", "outline", "outlineWidth", "icon",
         "iconColour", "label", "labelColour", "labelSize", "labelAt", "skin", "hair",
-        "eyes", "mouth", "note"}
+        "eyes", "mouth", "outlineAtEdge", "note"}
 
 
 def _font_file():
@@ -134,6 +135,35 @@ def draw_shape(d, img, shape, box, fill, fill2, line, lw):
     elif shape == "triangle":
         pts = [((x0 + x1) / 2, y0), (x1, y1), (x0, y1)]
         d.polygon(pts, fill=fill, outline=line, width=lw)
+    elif shape == "wrap":
+        # Bouquet paper: a cone, wide and zigzagged at the top, with the fold down its middle.
+        top = y0 + h * 0.1
+        pts = [(x0, top)]
+        teeth = 6
+        for i in range(1, 2 * teeth):
+            pts.append((x0 + w * i / (2 * teeth), y0 if i % 2 else top))
+        pts += [(x1, top), (x0 + w * 0.6, y1), (x0 + w * 0.4, y1)]
+        d.polygon(pts, fill=fill, outline=line, width=lw)
+        fold = fill2 or darker(fill, 0.8)
+        d.polygon([(x0 + w * 0.5, top), (x0 + w * 0.74, top), (x0 + w * 0.55, y1 - lw)], fill=fold)
+    elif shape == "bow":
+        # A ribbon bow: two loops, the knot, two tails.
+        cx, cy = (x0 + x1) / 2, y0 + h * 0.42
+        tails = [(cx - w * 0.05, cy), (cx - w * 0.28, y1), (cx - w * 0.14, y1 - h * 0.08),
+                 (cx, cy), (cx + w * 0.14, y1 - h * 0.08), (cx + w * 0.28, y1), (cx + w * 0.05, cy)]
+        d.polygon(tails, fill=darker(fill, 0.8), outline=line, width=lw)
+        d.polygon([(cx, cy), (x0, y0), (x0 + w * 0.06, y0 + h * 0.78)], fill=fill, outline=line, width=lw)
+        d.polygon([(cx, cy), (x1, y0), (x1 - w * 0.06, y0 + h * 0.78)], fill=fill, outline=line, width=lw)
+        r = min(w, h) * 0.14
+        d.ellipse((cx - r, cy - r, cx + r, cy + r), fill=fill2 or darker(fill, 0.8), outline=line, width=lw)
+    elif shape == "tag":
+        # A gift tag: pointed at the left, with its string hole.
+        cy = (y0 + y1) / 2
+        pts = [(x0 + w * 0.2, y0), (x1, y0), (x1, y1), (x0 + w * 0.2, y1), (x0, cy)]
+        d.polygon(pts, fill=fill, outline=line, width=lw)
+        r = h * 0.1
+        hx = x0 + w * 0.13
+        d.ellipse((hx - r, cy - r, hx + r, cy + r), fill=(255, 255, 255, 255), outline=line, width=max(1, lw // 2))
     elif shape == "gradient":
         top, bottom = fill, fill2 or darker(fill, 0.7)
         for y in range(int(y0), int(y1) + 1):  # y1 is the last row, inclusive
@@ -174,6 +204,37 @@ def icon_next(d, b, c, o, lw):
            (x0 + w * 0.52, y0 + h * 0.08), (x1 - w * 0.02, y0 + h * 0.5),
            (x0 + w * 0.52, y1 - h * 0.08), (x0 + w * 0.52, y1 - h * 0.34),
            (x0 + w * 0.05, y1 - h * 0.34)]
+    d.polygon(pts, fill=c, outline=o, width=lw)
+
+
+def icon_back(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w = x1 - x0
+    # the next arrow turned round
+    pts = []
+    icon_next(_Mirror(pts, x0, x1), b, c, o, lw)
+    d.polygon(pts, fill=c, outline=o, width=lw)
+
+
+class _Mirror:
+    """Collects a polygon drawn by an icon, mirrored left to right inside [x0, x1]."""
+
+    def __init__(self, out, x0, x1):
+        self.out, self.x0, self.x1 = out, x0, x1
+
+    def polygon(self, pts, **_):
+        self.out.extend((self.x0 + self.x1 - x, y) for x, y in pts)
+
+
+def icon_heart(d, b, c, o, lw):
+    x0, y0, x1, y1 = b
+    w, h = x1 - x0, y1 - y0
+    pts = []
+    for i in range(64):
+        t = 2 * math.pi * i / 64
+        x = 16 * math.sin(t) ** 3
+        y = 13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)
+        pts.append((x0 + w * (0.5 + x / 36), y0 + h * (0.45 - y / 36)))
     d.polygon(pts, fill=c, outline=o, width=lw)
 
 
@@ -269,6 +330,8 @@ def icon_save(d, b, c, o, lw):
 ICONS = {
     "house": icon_house,
     "next": icon_next,
+    "back": icon_back,
+    "heart": icon_heart,
     "arrowDown": icon_arrow_down,
     "camera": icon_camera,
     "speaker": icon_speaker,
@@ -440,7 +503,9 @@ def render(spec):
     lw = int(spec.get("outlineWidth", max(1, min(w, h) // 24)) * ss)
     if shape in ("rect", "gradient") and "outlineWidth" not in spec:
         lw = 0
-    inset = lw / 2
+    # The outline is drawn inside the box; a picture that must reach its edges (a frame
+    # around the whole screen) asks for no margin.
+    inset = 0 if spec.get("outlineAtEdge") else lw / 2
     box = (inset, inset, W - 1 - inset, H - 1 - inset)
     if shape == "character":
         draw_character(d, (0, 0, W - 1, H - 1), spec)

@@ -83,7 +83,8 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerOptions& o
                 error = "--seed: not a non-negative 64-bit integer: '" + value + "'";
                 return false;
             }
-        } else if (name == "--script" || name == "--data-dir" || name == "--shots" || name == "--server") {
+        } else if (name == "--script" || name == "--data-dir" || name == "--shots" || name == "--server" ||
+                   name == "--pictures-dir") {
             if (!takeValue()) return false;
             if (value.empty()) {
                 error = name + " needs a value";
@@ -92,7 +93,8 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerOptions& o
             std::string& slot = name == "--script"     ? o.scriptPath
                                 : name == "--data-dir" ? o.dataDir
                                 : name == "--shots"    ? o.shotsDir
-                                                       : o.serverUrl;
+                                : name == "--server"   ? o.serverUrl
+                                                       : o.picturesDir;
             slot = value;
         } else {
             error = "unknown option '" + args[i] + "'";
@@ -122,6 +124,8 @@ std::string runnerUsage(const std::string& program) {
            "  --strict-assets    exit non-zero if any asset was missing\n"
            "  --shots DIR        where screenshots (the storyboard) are written\n"
            "  --server URL       the feed server\n"
+           "  --pictures-dir DIR where saved photos go (default: the user's pictures\n"
+           "                     folder)\n"
            "  --demo-ads         show a drawn placeholder where a banner advertisement would be\n"
            "  --version          print the version and exit\n";
 }

@@ -19,6 +19,8 @@ struct RunnerOptions {
     bool strictAssets = false;   // --strict-assets: fail when an asset was missing
     std::string shotsDir;        // --shots DIR: where screenshots go
     std::string serverUrl;       // --server URL: the feed server
+    std::string picturesDir;     // --pictures-dir DIR: where the platform side saves photos;
+                                 // "" = the user's pictures folder
     bool demoAds = false;        // --demo-ads: the platform stand-in shows a placeholder banner
     bool help = false;           // --help
     bool version = false;        // --version

@@ -63,6 +63,30 @@ std::vector<std::string> picturesIn(const fs::path& dir) {
     return out;
 }
 
+// Names in the order a person counts: "chapter9" before "chapter10".
+bool countingOrder(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+            size_t i2 = i, j2 = j;
+            while (i2 < a.size() && std::isdigit(static_cast<unsigned char>(a[i2]))) ++i2;
+            while (j2 < b.size() && std::isdigit(static_cast<unsigned char>(b[j2]))) ++j2;
+            std::string x = a.substr(i, i2 - i), y = b.substr(j, j2 - j);
+            x.erase(0, std::min(x.find_first_not_of('0'), x.size() - 1));
+            y.erase(0, std::min(y.find_first_not_of('0'), y.size() - 1));
+            if (x.size() != y.size()) return x.size() < y.size();
+            if (x != y) return x < y;
+            i = i2;
+            j = j2;
+            continue;
+        }
+        if (a[i] != b[j]) return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
+}
+
 // "0003-MainMenu.png" in run "chapter01" -> "CHAPTER01 3 MAINMENU".
 std::string captionFor(const std::string& run, const std::string& picture) {
     std::string stem = fs::path(picture).stem().string();
@@ -113,6 +137,8 @@ StoryboardRun playOne(Application& app, const RunnerOptions& base, const std::st
     o.scriptPath = script;
     o.shotsDir = runDir.string();
     o.dataDir = (runDir / "data").string();
+    // A photo the script takes stays with its run, out of the user's pictures.
+    if (o.picturesDir.empty()) o.picturesDir = (runDir / "pictures").string();
     // Each run is a fresh install: its own store file, nothing heard before.
     SettingsStore::shared().close();
     AudioEngine::reset();
@@ -290,7 +316,7 @@ std::vector<std::string> findPlaythroughScripts() {
         std::vector<std::string> scripts;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
             if (it->is_regular_file() && it->path().extension() == ".txt") scripts.push_back(it->path().string());
-        std::sort(scripts.begin(), scripts.end());
+        std::sort(scripts.begin(), scripts.end(), countingOrder);
         return scripts;
     }
     return {};

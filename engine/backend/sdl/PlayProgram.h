@@ -15,11 +15,14 @@
 // user's data folder for an installed program):
 //   NAME/NNNN-<scene or shot>.png   a picture at every scene switch and `shot` command
 //   NAME/events.log                 the run's event log
+//   NAME/pictures/                  the photos the run saved (unless --pictures-dir)
 // and the folder gets one contact-sheet.png of every picture. At the end it prints
 // where the storyboard is and how many chapter scripts were played to their end.
 //
 // The user's data (settings store, captures) goes to --data-dir, else the per-user data
-// folder (FileUtils); the storyboard runs never touch it: each uses NAME/data.
+// folder (FileUtils); the storyboard runs never touch it: each uses NAME/data. Photos
+// go to --pictures-dir, else the user's pictures folder (the window) or NAME/pictures (the
+// storyboard runs).
 #pragma once
 
 #include <iosfwd>
@@ -63,7 +66,7 @@ StoryboardReport writeStoryboard(Application& app, const RunnerOptions& options,
                                  double secondsWithoutScript = 30.0);
 
 // The playthrough scripts the game named (every *.txt in AppIdentity::playScriptsDir()),
-// sorted; empty when there are none.
+// in counting order (chapter9 before chapter10); empty when there are none.
 std::vector<std::string> findPlaythroughScripts();
 
 // The whole `--play` program; `args` without the program name.
