@@ -2,9 +2,12 @@
 // nothing a child reads or touches. Every playthrough script is played from launch, and
 //   - no label of the pack's pictures (the words a picture carries, or a character's name
 //     tag) drawn under a visible button overlaps that button's box for a second or more
-//     (passing under one on the way somewhere is fine);
+//     (passing under one on the way somewhere is fine), unless an opaque picture drawn
+//     over the label hides it there;
 //   - at every tap, drag and press of the script, the box of the node it aims at does
-//     not overlap a visible button's box (a touch there would be the button's first).
+//     not overlap a visible button's box (a touch there would be the button's first),
+//     unless all around it is still coming into place (the map zooming out as it opens);
+//     nor is it covered where it is touched by another picture of a thing.
 // The labels' places are the text boxes the baker wrote into the pack (.labels.json).
 #include <jansson.h>
 
@@ -12,10 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "engine/backend/headless/Script.h"
+#include "engine/assets/Texture.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -55,6 +60,7 @@ struct Drawn {
     Sprite* sprite;
     Affine world;
     Rect box;  // world box of its content
+    float opacity;
 };
 
 Rect worldRect(const Affine& world, const Rect& local) { return world.apply(local); }
@@ -71,9 +77,15 @@ void collect(Node* n, const Affine& parent, float opacity, std::vector<Drawn>& o
     if (auto* s = dynamic_cast<Sprite*>(n); s && o > 0.02f) {
         const Size& c = s->getContentSize();
         Rect box = worldRect(world, Rect{0, 0, c.width, c.height});
-        if (box.size.width > 0.5f && box.size.height > 0.5f) out.push_back({s, world, box});
+        if (box.size.width > 0.5f && box.size.height > 0.5f) out.push_back({s, world, box, o});
     }
     for (; i < kids.size(); ++i) collect(kids[i], world, o, out);
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+    float x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+    return x1 > x0 && y1 > y0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
 }
 
 float overlap(const Rect& a, const Rect& b) {
@@ -83,6 +95,20 @@ float overlap(const Rect& a, const Rect& b) {
 }
 
 bool isButton(const Sprite* s) { return kButtonPictures.count(s->getFileName()) != 0; }
+
+// Whether the sprite paints `world` (a point on the screen) over what lies below it:
+// nearly opaque there, in its picture and in its opacity.
+bool coversPoint(const Drawn& d, Vec2 world, float opacity) {
+    const Texture* tex = d.sprite->getTexture();
+    if (!tex || opacity < 0.9f || tex->pixels().empty()) return false;
+    Vec2 local = d.world.inverse().apply(world);
+    const Rect& src = d.sprite->getTextureRect();
+    if (local.x < 0 || local.y < 0 || local.x >= src.size.width || local.y >= src.size.height) return false;
+    float u = src.origin.x + (d.sprite->isFlippedX() ? src.size.width - local.x : local.x);
+    float v = src.origin.y + (src.size.height - local.y);  // rows from the top
+    int x = std::clamp(int(u), 0, tex->width() - 1), y = std::clamp(int(v), 0, tex->height() - 1);
+    return tex->pixels()[(size_t(y) * size_t(tex->width()) + size_t(x)) * 4 + 3] >= 200;
+}
 
 class FrameButtonsTest : public GameHarness {
 protected:
@@ -119,7 +145,9 @@ protected:
                 const Size& c = s->getContentSize();
                 const LabelBox& l = label->second;
                 Rect local{l.x0, c.height - l.y1, l.x1 - l.x0, l.y1 - l.y0};
-                if (overlap(worldRect(all[i].world, local), all[b].box) <= 0) continue;
+                Rect under = intersect(worldRect(all[i].world, local), all[b].box);
+                if (under.size.width <= 0.5f || under.size.height <= 0.5f) continue;
+                if (hidden(all, i, b, under)) continue;  // something opaque lies over it there
                 auto key = std::make_pair(static_cast<const Node*>(s), static_cast<const Node*>(all[b].sprite));
                 still[key] = under_[key] + 1;
                 if (still[key] == kSecond)
@@ -136,6 +164,33 @@ protected:
         return false;
     }
 
+    // The parent's place on the screen of the node at `path`, for telling a target that
+    // is still coming into place with all around it (a map zooming out) from one at rest.
+    static bool parentPlace(HeadlessRunner& r, const std::string& path, Affine& out) {
+        Node* n = path.empty() ? nullptr : r.find(path);
+        if (!n || !n->getParent()) return false;
+        out = n->getParent()->getNodeToWorldTransform();
+        return true;
+    }
+    static bool samePlace(const Affine& a, const Affine& b) {
+        return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+    }
+
+    // Whether every point of a grid over `area` is painted over by a picture drawn
+    // after the one at `below` and before the one at `above`.
+    static bool hidden(const std::vector<Drawn>& all, size_t below, size_t above, const Rect& area) {
+        const int n = 6;
+        for (int gy = 0; gy < n; ++gy)
+            for (int gx = 0; gx < n; ++gx) {
+                Vec2 p{area.minX() + area.size.width * (gx + 0.5f) / n, area.minY() + area.size.height * (gy + 0.5f) / n};
+                bool covered = false;
+                for (size_t k = below + 1; k < above && !covered; ++k)
+                    covered = coversPoint(all[k], p, all[k].opacity);
+                if (!covered) return false;
+            }
+        return true;
+    }
+
     void checkTarget(const std::string& script, int line, const ScriptPoint& p) {
         if (p.path.empty()) return;
         Node* n = find(p.path);
@@ -145,9 +200,12 @@ protected:
         const Size& c = n->getContentSize();
         Rect box = worldRect(n->getNodeToWorldTransform(), Rect{0, 0, c.width, c.height});
         const std::string where = script + ":" + std::to_string(line) + ": in " + sceneName() + ", @" + p.path;
+        Affine now;
+        bool settled = !(watching_ == p.path && watchedPlace_ && parentPlace(run(), p.path, now) &&
+                         !samePlace(now, *watchedPlace_));
         std::vector<Drawn> all = drawn();
         for (const Drawn& b : buttonsOf(all))
-            if (overlap(box, b.box) > 0) faults_.insert(where + " overlaps " + b.sprite->getFileName());
+            if (settled && overlap(box, b.box) > 0) faults_.insert(where + " overlaps " + b.sprite->getFileName());
         // Where the finger goes, the child sees the target: no other picture of a thing
         // (one with a label) is drawn over it there. The pointing arrow is meant to be,
         // and the interstitial's loading screen lets touches through to the scene below
@@ -169,6 +227,8 @@ protected:
     }
 
     static constexpr int kSecond = 30;  // frames
+    std::string watching_;                // the path the next touch aims at
+    std::optional<Affine> watchedPlace_;  // its parent's place one frame before
     std::map<std::string, LabelBox> labels_;
     std::map<std::pair<const Node*, const Node*>, int> under_;  // frames a label has been under a button
     std::set<std::string> faults_;
@@ -194,14 +254,33 @@ TEST_F(FrameButtonsTest, NoLabelOrTargetOfAnyChapterScriptSitsUnderAButton) {
         launch();
         under_.clear();
         auto& hooks = RunnerHooks::shared().afterFrame;
+        Affine last;
+        bool haveLast = false;
         hooks.push_back([&] {
             checkLabels(name);
             buttonsSeen += buttonsOf(drawn()).size();
+            // Where the next target's parent was on the frame before the touch.
+            watchedPlace_.reset();
+            if (haveLast) watchedPlace_ = last;
+            haveLast = parentPlace(run(), watching_, last);
         });
-        for (const ScriptCommand& c : commands) {
+        for (size_t k = 0; k < commands.size(); ++k) {
+            const ScriptCommand& c = commands[k];
+            if (c.kind == ScriptCommand::Kind::Wait) {
+                auto next = std::find_if(commands.begin() + long(k), commands.end(),
+                                         [](const ScriptCommand& x) { return !x.from.path.empty(); });
+                std::string path = next == commands.end() ? "" : next->from.path;
+                if (path != watching_) haveLast = false;
+                watching_ = path;
+            }
             checkTarget(name, c.line, c.from);
             if (c.kind == ScriptCommand::Kind::Drag) checkTarget(name, c.line, c.to);
             ASSERT_TRUE(run().runCommands({c}, error, name)) << error;
+            if (c.kind != ScriptCommand::Kind::Wait) {
+                watching_.clear();
+                watchedPlace_.reset();
+                haveLast = false;
+            }
         }
         hooks.pop_back();
         expectNoMissingAssets();
