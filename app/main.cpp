@@ -18,7 +18,8 @@
 namespace {
 
 // The storyboard plays the scripts of the playthrough tests: installed beside the pack,
-// or in the source tree the program was built from.
+// else those of the source tree the program was built from, else the configured
+// installation's.
 std::string playScriptsDir() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -26,8 +27,9 @@ std::string playScriptsDir() {
         std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "pelora" / "scripts";
         if (std::filesystem::is_directory(installed, ec)) return installed.string();
     }
-    if (std::filesystem::is_directory(PELORA_INSTALL_DATA_DIR "/scripts", ec)) return PELORA_INSTALL_DATA_DIR "/scripts";
-    return PELORA_SOURCE_DIR "/tests/playthrough/scripts";
+    if (std::filesystem::is_directory(PELORA_SOURCE_DIR "/tests/playthrough/scripts", ec))
+        return PELORA_SOURCE_DIR "/tests/playthrough/scripts";
+    return PELORA_INSTALL_DATA_DIR "/scripts";
 }
 
 }  // namespace
