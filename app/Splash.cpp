@@ -1,6 +1,6 @@
 #include "app/Splash.h"
 
-#include "ads/PromotionDownloader.h"
+#include "ads/Promotion.h"
 #include "app/Create.h"
 #include "app/Keys.h"
 #include "app/Store.h"
@@ -47,7 +47,7 @@ bool Splash::init() {
     addChild(logoNode, 0);
     logoNode->runAction(logoTimeline);
 
-    PromotionDownloader::getInstance()->callForLinks();
+    Promotion::instance()->callForLinks();
 
     logoNode->runAction(Sequence::create({DelayTime::create(5.0f), CallFunc::create([this] {
                                               if (nextSceneRequested) return;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/exitMenu.h"
 #include "app/Create.h"
 #include "app/ScreenRegistry.h"
 #include "app/StoryOrder.h"
@@ -126,7 +127,7 @@ bool GamePlaySceneSelection::init() {
     }
 
     addBlackBand();
-    // The exit popup of this screen joins here once it exists.
+    if ((exitPopup = exitMenu::createExitMenu(menu, this))) addChild(exitPopup, 100);
     return true;
 }
 

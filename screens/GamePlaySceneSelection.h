@@ -16,6 +16,7 @@ class Ref;
 class Scene;
 class Timeline;
 }  // namespace eng
+class exitMenu;
 
 class GamePlaySceneSelection : public loadAd {
 public:
@@ -43,6 +44,7 @@ private:
     eng::Timeline* mapTimelineOne = nullptr;
     eng::Timeline* mapTimelineTwo = nullptr;
     eng::ParticleSystem* sparkle = nullptr;
+    exitMenu* exitPopup = nullptr;
     int chosenHouse = 0;
     bool chosen = false;
 };

@@ -1,11 +1,15 @@
 #include "screens/GamePlaySceneSnapShot.h"
 
+#include "ads/exitMenu.h"
 #include "app/Create.h"
 #include "app/ScreenRegistry.h"
 #include "bridge/NDKHelper.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Log.h"
+#include "engine/action/Composite.h"
+#include "engine/action/InstantActions.h"
+#include "engine/action/IntervalActions.h"
 #include "engine/core/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/render/Capture.h"
@@ -53,7 +57,13 @@ bool GamePlaySceneSnapShot::init() {
 
     TextureCache::get().removeUnusedTextures();
     addBlackBand();
-    // The exit popup of this screen joins here once it exists.
+    // The popup stays out of sight for the screen's first 2 s; its back key works at once.
+    if ((exitPopup = exitMenu::createExitMenu(menu, this))) {
+        exitPopup->setVisible(false);
+        addChild(exitPopup, 10);
+        exitPopup->runAction(Sequence::create(
+            {DelayTime::create(2.0f), CallFunc::create([popup = exitPopup] { popup->setVisible(true); })}));
+    }
     return true;
 }
 

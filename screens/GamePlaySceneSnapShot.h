@@ -15,6 +15,7 @@ class Ref;
 class Scene;
 class Sprite;
 }  // namespace eng
+class exitMenu;
 
 class GamePlaySceneSnapShot : public loadAd {
 public:
@@ -36,4 +37,5 @@ private:
     eng::MenuItemImage* saveItem = nullptr;
     eng::Menu* menu = nullptr;
     eng::Sprite* photo = nullptr;
+    exitMenu* exitPopup = nullptr;
 };

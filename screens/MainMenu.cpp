@@ -1,5 +1,6 @@
 #include "screens/MainMenu.h"
 
+#include "ads/mainAd.h"
 #include "app/Create.h"
 #include "app/Keys.h"
 #include "app/ScreenRegistry.h"
@@ -133,11 +134,12 @@ void MainMenu::onEnter() {
     addBlackBand();
 
     store::setBool(keys::bannerAllowed, true);
-    // The more-apps popup of this screen joins here once it exists.
+    moreApps = mainAd::createmainAd(nullptr, this);
     store::setBool(keys::isAdShowing, false);
     store::setBool(keys::isOnMain, true);
     NDKHelper::SendMessageWithParams("hideAd");
     setScaleY(1.0f);
+    if (moreApps) addChild(moreApps, 30);
 
     loadAd::onEnter();
 }

@@ -16,6 +16,7 @@ class Scene;
 class Timeline;
 class Touch;
 }  // namespace eng
+class mainAd;
 
 class MainMenu : public loadAd {
 public:
@@ -45,4 +46,5 @@ private:
     eng::Node* moreFunButton = nullptr;
     eng::Timeline* playTimeline = nullptr;
     eng::ParticleSystem* stars = nullptr;
+    mainAd* moreApps = nullptr;  // owns the back key on this screen
 };

@@ -143,7 +143,8 @@ StoryScene::TouchResult GamePlayScenceCookiesTaste::sceneTouchBegan(Vec2 point) 
 }
 
 bool GamePlayScenceCookiesTaste::pick(Vec2 point) {
-    Vec2 onPlate = plateNode->convertToNodeSpace(point);
+    // The point is in the layer's space, which a banner squeezes: through the world to the plate.
+    Vec2 onPlate = plateNode->convertToNodeSpace(convertToWorldSpace(point));
     for (int i = 0; i < kCookies; ++i) {
         if (!cookieReady[i] || isDragging || !plateCookies[i]) continue;
         if (!hits(plateCookies[i], onPlate)) continue;

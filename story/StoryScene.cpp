@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ads/exitMenu.h"
 #include "app/ScreenRegistry.h"
 #include "engine/action/Composite.h"
 #include "engine/action/Ease.h"
@@ -147,7 +148,7 @@ void StoryScene::onEnter() {
         }
     }
     if (!broken_) setUpOnEnter();
-    // exitPopup: the back-key exit popup joins here once it exists.
+    if ((exitPopup = exitMenu::createExitMenu(nullptr, this))) addChild(exitPopup, 100);
     addBlackBand();
     if (in.entryVoice && in.entryVoiceLast) playEffect(in.entryVoice, false);
     loadAd::onEnter();

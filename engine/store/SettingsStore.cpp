@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Log.h"
@@ -215,6 +216,12 @@ void SettingsStore::put(const std::string& key, Value value) {
     if (it != cache_.end() && it->second == value && !unsaved_.count(key)) return;  // already on disk
     cache_[key] = value;
     if (!db_) return;
+    // On failure the memory copy keeps the new value so the game sees what it wrote; the
+    // next write of the key, or flush(), tries the disk again.
+    write(key, cache_[key]);
+}
+
+bool SettingsStore::write(const std::string& key, const Value& value) {
     sqlite3_reset(upsert_);
     sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(upsert_, 2, int(value.type));
@@ -228,12 +235,26 @@ void SettingsStore::put(const std::string& key, Value value) {
     sqlite3_clear_bindings(upsert_);
     if (rc == SQLITE_DONE) {
         unsaved_.erase(key);
-    } else {
-        // The memory copy keeps the new value so the game sees what it wrote; the next
-        // write of the key tries the disk again.
-        unsaved_.insert(key);
-        Log::write("settings store: writing \"%s\" failed (%s)", key.c_str(), sqlite3_errmsg(db_));
+        return true;
     }
+    unsaved_.insert(key);
+    Log::write("settings store: writing \"%s\" failed (%s)", key.c_str(), sqlite3_errmsg(db_));
+    return false;
+}
+
+bool SettingsStore::flush() {
+    ensureOpen();
+    if (!db_) return false;
+    std::vector<std::string> pending(unsaved_.begin(), unsaved_.end());
+    for (const std::string& key : pending) {
+        auto it = cache_.find(key);
+        if (it == cache_.end()) {
+            unsaved_.erase(key);
+            continue;
+        }
+        write(key, it->second);
+    }
+    return unsaved_.empty();
 }
 
 bool SettingsStore::contains(const std::string& key) {

@@ -6,7 +6,7 @@
 // loaded when the file is opened; they never touch the disk (so changes another process
 // makes to the file are seen only after the next open()). Writing the value a key
 // already holds on disk costs nothing. A write the disk refuses is logged; the memory
-// copy keeps the new value and the next write of that key tries the disk again.
+// copy keeps the new value and the next write of that key (or flush()) tries the disk again.
 //
 // The file is "settings.sqlite" in the writable directory unless open() names another.
 // A file that cannot be opened or read (corrupt, not a database, no permission) is never
@@ -59,6 +59,11 @@ public:
     void setInteger(const std::string& key, int value);
     void setString(const std::string& key, const std::string& value);
 
+    // Writes again every key whose last disk write failed. True when the file holds every
+    // value the store answers with (false while the store runs in memory only): what must
+    // hold before the process may end without losing a setting.
+    bool flush();
+
     bool contains(const std::string& key);
     // True while writes reach a file (false when closed or running in memory only).
     bool isPersistent() const { return db_ != nullptr; }
@@ -83,6 +88,8 @@ private:
     void ensureOpen();
     bool load(std::string& error);
     void put(const std::string& key, Value value);
+    // One key to the file; false (and logged) when the disk refused it.
+    bool write(const std::string& key, const Value& value);
     void fail(const std::string& what);
 
     sqlite3* db_ = nullptr;

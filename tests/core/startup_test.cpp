@@ -82,9 +82,9 @@ TEST_F(StartupTest, ScreenOrderAndTimesFromLaunchToMainMenu) {
     // The logo tune plays 1.0 s after the splash's entry transition finished.
     EXPECT_NEAR(timeOf("sound", "play allPubSounds/wick-tunes.mp3 loop=0"), 1.8, 1e-6);
     EXPECT_EQ(count("log", "load next scene crash"), 1);
-    // The splash wrote the promotion values.
+    // The splash wrote the promotion values; offline both feeds failed at once.
     EXPECT_EQ(SettingsStore::shared().getString("rulesMetaResponce"), "NULL");
-    EXPECT_TRUE(SettingsStore::shared().getBool("laodingImages"));
+    EXPECT_FALSE(SettingsStore::shared().getBool("laodingImages", true));
     EXPECT_FALSE(SettingsStore::shared().getBool("downloadAdImageComplete", true));
 }
 

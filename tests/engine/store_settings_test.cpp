@@ -251,4 +251,32 @@ TEST_F(SettingsStoreTest, SharedStoreUsesTheWritableDirectory) {
     EXPECT_TRUE(store().getBool("bannerAllowed", false)) << "read back from the file after close";
 }
 
+// A write refused while another process holds the file locked stays in memory; flush()
+// is what tells whether everything reached the disk, and retries what did not.
+TEST_F(SettingsStoreTest, FlushRetriesRefusedWritesAndSaysWhetherAllIsOnDisk) {
+    ASSERT_TRUE(store().open(path_));
+    store().setInteger("useCase", 2);
+    EXPECT_TRUE(store().flush()) << "nothing pending";
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Log::clear();
+    store().setInteger("useCase", 3);  // waits out the busy timeout, then gives up
+    EXPECT_TRUE(logHas("writing \"useCase\" failed"));
+    EXPECT_EQ(store().getInteger("useCase", 0), 3) << "the game still sees what it wrote";
+    EXPECT_FALSE(store().flush()) << "still locked";
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    EXPECT_EQ(rawValue("useCase"), "2");
+    EXPECT_TRUE(store().flush());
+    EXPECT_EQ(rawValue("useCase"), "3");
+    EXPECT_TRUE(store().flush());
+
+    store().close();
+    EXPECT_FALSE(store().open(dir_)) << "a folder: memory only";
+    EXPECT_FALSE(store().flush()) << "a store in memory only is never durable";
+}
+
 }  // namespace

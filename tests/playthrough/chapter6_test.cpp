@@ -69,11 +69,12 @@ protected:
         run().touchUp(at);
         return moves;
     }
-    // A panel's part is tested in the panel's space, the screen's once it has grown.
+    // A panel's part is tested in the panel's space, the scene's once it has grown; on
+    // the screen that is where the part shows (a banner may squeeze the scene).
     Vec2 part(const std::string& path) {
         Node* n = find(path);
         EXPECT_NE(n, nullptr) << path;
-        return n ? n->getBoundingBox().center() : Vec2{};
+        return n ? n->getParent()->convertToWorldSpace(n->getBoundingBox().center()) : Vec2{};
     }
 
     void paintTheWalls(Chapter* c);

@@ -66,7 +66,8 @@ TEST_F(LeavingTest, HomeInTheMiddleOfAnyStepSilencesTheChapterForGood) {
             if (!runningLayer<StoryScene>()) continue;  // the chapter has already handed over
             const std::string chapter = sceneName();
             mark();
-            run().tap(runningLayer<StoryScene>()->info().homeButton);
+            // Where the button shows: a banner may squeeze the scene.
+            run().tap(HeadlessRunner::centreOf(runningLayer<StoryScene>()->homeButton));
             advance(6.0);
             EXPECT_EQ(sceneName(), "GamePlaySceneSelection");
             EXPECT_EQ(eventsSinceMark("scene"), std::vector<std::string>{"GamePlaySceneSelection"});
@@ -92,7 +93,7 @@ TEST_F(LeavingTest, NextInTheMiddleOfAnyStepLeavesTheNextChapterItsOwnSounds) {
             if (!layer || !layer->info().nextClass() || !screens::hasScreen(layer->info().nextClass())) continue;
             const std::string next = layer->info().nextClass();
             SCOPED_TRACE(std::string(name) + ", next 0.15 s after the tap of line " + std::to_string(script[k].line));
-            const Vec2 button = layer->info().nextButton;
+            const Vec2 button = HeadlessRunner::centreOf(layer->nextButton);
             mark();
             run().tap(button);
             const size_t tapSounds = eventsSinceMark("sound").size();

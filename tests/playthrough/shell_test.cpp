@@ -34,7 +34,8 @@ TEST_F(ShellTest, FromLaunchThroughTheMenuAndTheMapIntoChapterOneAndBack) {
     advance(1.2);  // 0.55 s squash, then the 0.4 s fade
     ASSERT_EQ(sceneName(), "GamePlaySceneSelection");
     EXPECT_FALSE(SettingsStore::shared().getBool("isOnMain", true));
-    EXPECT_EQ(count("bridge", R"(out {"calling_method_name":"showAd"})"), 1);
+    // The play button's, then the banner step of the map's exit popup.
+    EXPECT_EQ(count("bridge", R"(out {"calling_method_name":"showAd"})"), 2);
 
     // House 0, and a second house at once: the first choice wins.
     advance(0.5);

@@ -3,11 +3,13 @@
 // interstitial loading screen's close. After each edge the new screen must be alive: a tap
 // on its home button is answered and leads where the routing says, and nothing switches a
 // second time.
+#include <functional>
 #include <set>
 #include <string>
 
 #include "app/ScreenRegistry.h"
 #include "app/StoryOrder.h"
+#include "ads/exitMenu.h"
 #include "ads/loadAd.h"
 #include "story/StoryScene.h"
 #include "story/StoryTable.h"
@@ -46,11 +48,18 @@ protected:
 
     StoryScene* storyLayer() { return runningLayer<StoryScene>(); }
 
+    // Taps a point of the running story scene where the child sees it (a banner may have
+    // squeezed the scene).
+    void tapShown(Vec2 designPoint) {
+        StoryScene* layer = storyLayer();
+        ASSERT_NE(layer, nullptr) << sceneName() << " is not a story scene";
+        run().tap(layer->convertToWorldSpace(designPoint));
+    }
     // Taps the home button of the story scene that is running (from the story table).
     void tapStoryHome() {
         StoryScene* layer = storyLayer();
         ASSERT_NE(layer, nullptr) << sceneName() << " is not a story scene";
-        run().tap(layer->info().homeButton);
+        tapShown(layer->info().homeButton);
     }
 
     // After a switch has been asked for: the fade ends on `expected`, which then stays.
@@ -84,6 +93,32 @@ protected:
         auto* layer = runningLayer<loadAd>();
         ASSERT_NE(layer, nullptr);
         waitFor([&] { return !layer->isLoadingScreenUp(); }, 12.0, "the loading screen's close");
+    }
+
+    exitMenu* exitPopup() const {
+        std::function<exitMenu*(Node*)> in = [&](Node* n) -> exitMenu* {
+            if (auto* e = dynamic_cast<exitMenu*>(n)) return e;
+            for (Node* c : n->getChildren())
+                if (exitMenu* e = in(c)) return e;
+            return nullptr;
+        };
+        Scene* scene = Director::get().getActiveScene();
+        return scene ? in(scene) : nullptr;
+    }
+
+    // The back key opens the quit dialog and closes it again; half a second later the
+    // screen answers touches as before.
+    void expectBackKeyOpensAndClosesTheQuitDialog() {
+        exitMenu* popup = exitPopup();
+        ASSERT_NE(popup, nullptr) << sceneName() << " has no exit popup";
+        run().keyBack();
+        advance(0.1);
+        EXPECT_TRUE(popup->isDialogOpen());
+        EXPECT_FALSE(Animations::isSceneTouchEnable()) << "the screen must not answer under the dialog";
+        run().keyBack();
+        advance(0.6);
+        EXPECT_FALSE(popup->isDialogOpen());
+        EXPECT_TRUE(Animations::isSceneTouchEnable());
     }
 
     // Ends the running chapter the way its steps would, and waits for the popup's buttons.
@@ -150,7 +185,7 @@ TEST_F(StoryGraphTest, EveryNextButtonOpensTheNextChapterAliveOrStaysQuiet) {
             continue;
         }
         EXPECT_STREQ(next, story::chapterScene(row.chapter + 1)) << "the next button leaves the story order";
-        run().tap(row.nextButton);
+        tapShown(row.nextButton);
         if (!built(next)) {
             advance(1.0);
             EXPECT_EQ(sceneName(), scene) << "a next button towards a chapter not in the build must stay quiet";
@@ -218,4 +253,27 @@ TEST_F(StoryGraphTest, TheShellLeadsFromLaunchToTheMapAndBackAlive) {
     advance(0.55);
     expectArrives("GamePlaySceneSelection");
     expectNoMissingAssets();
+}
+
+// The back key on every screen that has an exit popup, reached the ways a child reaches
+// it: the map from the menu and from a chapter's home, each chapter from the map and from
+// the previous chapter's next. After the dialog has come and gone the screen is alive.
+TEST_F(StoryGraphTest, TheBackKeyDialogComesAndGoesOnEveryScreenAndLeavesItAlive) {
+    for (const char* scene : kStoryScenes) {
+        if (!built(scene)) continue;
+        SCOPED_TRACE(scene);
+        startAt(scene);
+        advance(1.0);
+        expectBackKeyOpensAndClosesTheQuitDialog();
+        const StorySceneInfo& row = *storyInfo(scene);
+        if (const char* next = row.nextClass(); next && built(next)) {
+            tapShown(row.nextButton);
+            expectArrives(next);
+            expectBackKeyOpensAndClosesTheQuitDialog();
+        }
+        tapStoryHome();
+        expectArrives("GamePlaySceneSelection");
+        expectBackKeyOpensAndClosesTheQuitDialog();
+        expectAlive();
+    }
 }

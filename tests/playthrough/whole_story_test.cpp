@@ -81,10 +81,10 @@ protected:
                 if (auto* p = dynamic_cast<LevelUp*>(n)) return p;
         return nullptr;
     }
-    // Once the banner's size is known (from the first chapter on) every story scene is
-    // squeezed to make room for it. The scripts were written for a fresh launch, where the
-    // first scene is not; a point they give in design coordinates is tapped where the
-    // squeezed scene shows it, as a child would.
+    // Once the banner's size is known (the map's exit popup asks for it, before the first
+    // chapter) every story scene is squeezed to make room for it. The scripts give their
+    // points where the squeezed scene shows them; a point of the scene's own (a button's
+    // place) is tapped where it shows, as a child would.
     Vec2 whereShown(Vec2 designPoint) const {
         Scene* scene = Director::get().getActiveScene();
         if (!scene) return designPoint;
@@ -93,13 +93,7 @@ protected:
         return designPoint;
     }
     void runPart(const std::vector<ScriptCommand>& part, int chapter) {
-        using Kind = ScriptCommand::Kind;
-        for (ScriptCommand c : part) {
-            if (c.kind == Kind::Tap || c.kind == Kind::Down || c.kind == Kind::Move || c.kind == Kind::Up ||
-                c.kind == Kind::Cancel || c.kind == Kind::Drag) {
-                if (c.from.path.empty()) c.from.xy = whereShown(c.from.xy);
-                if (c.kind == Kind::Drag && c.to.path.empty()) c.to.xy = whereShown(c.to.xy);
-            }
+        for (const ScriptCommand& c : part) {
             std::string error;
             ASSERT_TRUE(run().runCommands({c}, error, "chapter" + std::to_string(chapter))) << error;
         }

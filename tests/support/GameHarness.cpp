@@ -4,6 +4,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "ads/Promotion.h"
 #include "app/GameApplication.h"
 #include "app/Policy.h"
 #include "app/ScreenRegistry.h"
@@ -14,6 +15,8 @@
 #include "engine/backend/headless/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/NetConfig.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/timeline/SceneFiles.h"
 
@@ -52,7 +55,11 @@ void GameHarness::SetUp() {
 }
 
 void GameHarness::TearDown() {
+    // Promotion answers still on their way must not reach the next test.
+    Promotion::reset();
+    HttpClient::destroyInstance();
     runner_.reset();
+    NetConfig::setServer("");
     platform_.reset();
     SettingsStore::shared().close();
     NDKHelper::ClearSelectors();
@@ -62,6 +69,9 @@ void GameHarness::TearDown() {
 }
 
 void GameHarness::prepare() {
+    // Every launch is a new run of the process: the promotion downloader starts afresh.
+    Promotion::reset();
+    HttpClient::destroyInstance();
     runner_.reset();
     Director::reset();
     FileUtils::reset();
@@ -83,6 +93,7 @@ void GameHarness::prepare() {
     options.headless = true;
     options.dataDir = dataDir_.string() + "/";
     options.strictAssets = true;
+    options.serverUrl = serverUrl;
     runner_ = std::make_unique<HeadlessRunner>(options);
     mark_ = 0;
 }

@@ -73,6 +73,8 @@ protected:
     // unless they name a folder.
     platform::DesktopPlatformSettings platformSettings;
     std::filesystem::path picturesDir() const { return dataDir_ / "Pictures"; }
+    // The feed server (the runner's --server); empty = offline, as by default.
+    std::string serverUrl;
 
 private:
     void prepare();

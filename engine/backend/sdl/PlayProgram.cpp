@@ -24,6 +24,7 @@
 #include "engine/core/Random.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/net/NetConfig.h"
 #include "engine/store/SettingsStore.h"
 
 namespace fs = std::filesystem;
@@ -231,6 +232,7 @@ bool reportsAProblem(const std::string& kind, const std::string& text) {
 int runWindow(const RunnerOptions& options, Application& app, std::ostream& out, std::ostream& err,
               std::string& whyNot) {
     FileUtils::get().setWritablePath(options.dataDir);
+    NetConfig::setServer(options.serverUrl);
     Random::shared().seed(options.seed);
     // The event log of a window session goes to a file in the user's data folder; the
     // terminal gets the start, the problems and the end.

@@ -1,8 +1,0 @@
-#include "ads/PromotionDownloader.h"
-
-PromotionDownloader* PromotionDownloader::getInstance() {
-    static PromotionDownloader instance;
-    return &instance;
-}
-
-void PromotionDownloader::callForLinks() { ++calls_; }
