@@ -35,6 +35,16 @@ protected:
         run().touchUp(at);
         advance(0.1);
     }
+    // Where the frame's home button shows (a squeezed scene moves it).
+    Vec2 homeButton() const {
+        Vec2 at{60, 580};
+        if (Scene* scene = Director::get().getRunningScene())
+            scene->visitInDrawOrder([&](Node* n) {
+                if (auto* s = dynamic_cast<Sprite*>(n); s && s->getFileName() == "home.png")
+                    at = HeadlessRunner::centreOf(s);
+            });
+        return at;
+    }
     // Addresses that went out through the backend (the runner logs them as `open URL`).
     int opened() const {
         auto all = events("open");
@@ -124,8 +134,8 @@ TEST_F(DesktopPlatformTest, TheCheckLeavesWithItsScreen) {
 
 // The menu, the map, chapter 1, home, chapter 1 again: with the desktop's default no
 // banner is ever reported, so nothing is squeezed; with --demo-ads the 100-pixel banner
-// (reported during the first visit) squeezes the second and its drawn placeholder fills
-// exactly the freed strip.
+// (reported by the time of the second visit) squeezes the chapter and its drawn
+// placeholder fills exactly the freed strip.
 TEST_F(DesktopPlatformTest, NoBannerSqueezesNothingAndTheDemoBannerFillsTheStrip) {
     for (bool demo : {false, true}) {
         SCOPED_TRACE(demo ? "--demo-ads" : "default");
@@ -142,7 +152,7 @@ TEST_F(DesktopPlatformTest, NoBannerSqueezesNothingAndTheDemoBannerFillsTheStrip
             tap("bg_1/btn0");
             waitFor([&] { return sceneName() == "GamePlayScenceCookiesTaste"; }, 3.0, "chapter 1");
             advance(8.0);  // the loading screen closes at 6.2 s, then the banner step
-            if (visit == 0) run().tap(Vec2{60, 580});  // home
+            if (visit == 0) run().tap(homeButton());
         }
         Layer* layer = runningLayer<Layer>();  // the chapter's own: the first layer of its scene
         ASSERT_NE(layer, nullptr);
