@@ -6,24 +6,25 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# Debian packages the build, the asset baker and the tests need.
-DEB_PACKAGES := cmake ninja-build g++ pkg-config ccache \
+# What building and running the game needs: the compiler and CMake, the engine's
+# libraries, and the asset baker's tools (Pillow and a font for the pictures, espeak-ng
+# for the voice lines, sox and lame for the sounds).
+PLAY_PACKAGES := cmake ninja-build g++ pkg-config \
   libjansson-dev libpng-dev libsqlite3-dev libcurl4-openssl-dev \
   libsdl2-dev libsdl2-mixer-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev \
-  openjdk-17-jdk-headless \
-  python3 python3-pil fonts-dejavu-core espeak-ng sox libsox-fmt-mp3 lame \
-  xvfb xauth xdotool
+  python3 python3-pil fonts-dejavu-core espeak-ng sox lame
+# What the tests, benchmarks and the JVM peer add.
+TEST_PACKAGES := ccache libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev \
+  openjdk-17-jdk-headless libsox-fmt-mp3 xvfb xauth xdotool
+DEB_PACKAGES := $(PLAY_PACKAGES) $(TEST_PACKAGES)
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+LAUNCHER = -DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache || true)
 
-.PHONY: all deps configure build play test bench clean web web-deps web-test
-
-all: build
-
-deps:
+# Installs the packages of $(1) that are missing.
+define install_missing
 	@missing=""; \
-	for p in $(DEB_PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -31,17 +32,38 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
 
-configure: deps
+.PHONY: all deps deps-play configure configure-play build build-play play test bench clean web web-deps web-test
+
+all: build
+
+deps-play:
+	$(call install_missing,$(PLAY_PACKAGES))
+
+deps:
+	$(call install_missing,$(DEB_PACKAGES))
+
+# The game alone: no test, benchmark or fuzz targets (they need the test packages).
+configure-play: deps-play
 	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
-	  cmake --preset default -DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache || true); \
+	  cmake --preset default -B $(BUILD_DIR) -DPELORA_BUILD_TESTS=OFF $(LAUNCHER); \
 	fi
+
+# Everything; a build folder that `make play` configured gets its tests switched on.
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || grep -q '^PELORA_BUILD_TESTS:BOOL=OFF' $(BUILD_DIR)/CMakeCache.txt; then \
+	  cmake --preset default -B $(BUILD_DIR) -DPELORA_BUILD_TESTS=ON $(LAUNCHER); \
+	fi
+
+build-play: configure-play
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target pelora
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-play: build
-	$(BUILD_DIR)/pelora --play
+play: build-play
+	$(BUILD_DIR)/pelora
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600

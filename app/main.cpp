@@ -1,8 +1,11 @@
-// The game program, `pelora`. It hands the game's application object to the runner
-// (engine/backend/headless), which parses the options, runs the game and prints the
-// event log; `pelora --help` lists the options. The desktop stand-in plays the phone's
-// platform side for the bridge. `pelora --play` (make play) goes to the desktop
-// front-end instead: a window when there is a display, else a storyboard.
+// The game program, `pelora`. Without options (or with --play) it is the interactive run
+// of the desktop front-end: the game in a window when there is a display, else the story
+// played by itself into a storyboard. With --headless it hands the game's application
+// object to the runner (engine/backend/headless), which runs it in virtual time and
+// prints the event log. `pelora --help` lists the options. The desktop stand-in plays
+// the phone's platform side for the bridge in both.
+#include <filesystem>
+
 #include "app/GameApplication.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/core/AppIdentity.h"
@@ -12,15 +15,40 @@
 #include "engine/backend/sdl/PlayProgram.h"
 #endif
 
+namespace {
+
+// The storyboard plays the scripts of the playthrough tests: installed beside the pack,
+// else those of the source tree the program was built from, else the configured
+// installation's.
+std::string playScriptsDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "pelora" / "scripts";
+        if (std::filesystem::is_directory(installed, ec)) return installed.string();
+    }
+    if (std::filesystem::is_directory(PELORA_SOURCE_DIR "/tests/playthrough/scripts", ec))
+        return PELORA_SOURCE_DIR "/tests/playthrough/scripts";
+    return PELORA_INSTALL_DATA_DIR "/scripts";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     eng::AppIdentity::setName("pelora");
     eng::AppIdentity::setTitle("Pelora");
-    // The storyboard of `make play` plays the scripts of the playthrough tests.
-    eng::AppIdentity::setPlayScriptsDir(PELORA_SOURCE_DIR "/tests/playthrough/scripts");
+    eng::AppIdentity::setVersion(PELORA_VERSION);
+    eng::AppIdentity::setInstalledDataDir(PELORA_INSTALL_DATA_DIR);
+    // The splash's scene is the first file the game reads: without it there is no pack.
+    eng::AppIdentity::setPackProbe("scenes/splashLandWick.csb.json");
+    eng::AppIdentity::setPlayScriptsDir(playScriptsDir());
     platform::DesktopPlatform platformSide;
     platformSide.install();
     eng::RunnerHooks::shared().beforeLaunch.push_back(
-        [&platformSide](const eng::RunnerOptions& o) { platformSide.setPicturesFolder(o.picturesDir); });
+        [&platformSide](const eng::RunnerOptions& o) {
+            platformSide.setDemoAds(o.demoAds);
+            platformSide.setPicturesFolder(o.picturesDir);
+        });
     GameApplication app;
     eng::installShotHooks(eng::RunnerHooks::shared());
 #ifdef PELORA_HAVE_SDL

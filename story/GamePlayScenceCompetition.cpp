@@ -128,7 +128,8 @@ void GamePlayScenceCompetition::secondFlowerDone() {
         ScaleTo::create(0.5f, 0.f, 0.f),
         CallFunc::create([this] {
             entryNode->setVisible(true);
-            arrowHint->setPosition({608.43f, 580.18f});
+            // Right of the next button at (550, 580), whose box a tap on the arrow must miss.
+            arrowHint->setPosition({640.f, 580.18f});
             judgeActive[0] = true;
         }),
     }));

@@ -254,7 +254,8 @@ void GamePlayScenceCookiesMaking::bowl() {
             stopAllEffect();
             doughNode->setVisible(false);
         }),
-        Spawn::create({RotateBy::create(0.5f, 75.32f), MoveTo::create(0.5f, {47.93f, 508.73f})}),
+        // Put away on the shelf at the top right, clear of the home and next buttons.
+        Spawn::create({RotateBy::create(0.5f, 75.32f), MoveTo::create(0.5f, {700.f, 492.f})}),
         CallFunc::create([this] {
             moveInCubicEase(trayNode, 619.14f, 241.22f, 0.5f);
             MoveInWithElasticity(ovenNode, 254.6f, 200.77f, 0.5f);

@@ -9,7 +9,8 @@ converting the point:
 
     root / btn                          the news button (the game bounces its scale)
     root / j1, root / j2                the judges, under the game's arrow points
-                                        (608.43, 580.18) and (836.52, 581.75)
+                                        (640, 580.18) and (836.52, 581.75), their
+                                        boxes clear of the next button at (550, 580)
     root / flower1Making / pattle0..5   the first flower's petals
     root / flower2Making / pattle0..9   the second flower's petals
 
@@ -50,12 +51,13 @@ PELORA_START = (100.0, 278.0)                       # she walks in from the left
 GIRL3_LINEUP_AT, GIRL3_LINEUP_FEET = (520.0, 420.0), (190.0, 180.0)
 GIRL3_FEET = (100.0, 20.0)
 GIRL2_LINEUP_AT, GIRL2_LINEUP_FEET = (750.0, 470.0), (480.0, 170.0)
-GIRL2_FEET = (860.0, 20.0)
+GIRL2_FEET = (780.0, 20.0)                          # her name tag clear of the sound button
 
-JUDGE_ARROWS = [(608.43, 580.18), (836.52, 581.75)]
-JUDGE_AT = [(608.0, 530.0), (826.0, 530.0)]
+JUDGE_ARROWS = [(640.0, 580.18), (836.52, 581.75)]
+JUDGE_AT = [(640.0, 530.0), (850.0, 530.0)]
 JUDGE_SIZE = (60, 130)
-BOARD_PIVOT = [(678.0, 485.0), (754.0, 485.0)]
+# Raised (turned 9.17 and 3.16 degrees) the boards stand between the judges, apart.
+BOARD_PIVOT = [(692.0, 485.0), (772.0, 485.0)]
 
 # petals (in panel space = screen space at scale 1)
 TAP = (330.0, 250.0)                 # the petal's base at its tap place
@@ -115,7 +117,8 @@ def girl2():
 def bubble(name, *lines):
     dots = [sprite(f"dot{i}", "competition/bubbleDot.png", d, scale=0)
             for i, d in enumerate([(-90, -80), (-110, -100), (-126, -116)])]
-    return node(name, (440, 410), children=[
+    # over the judges' table, which its right end reaches
+    return node(name, (440, 410), z=4, children=[
         node("tail", (0, 0), children=dots),
         node("bubble", (0, 0), scale=0, children=[
             sprite("cloud", "competition/bubble.png", (0, 0)),
@@ -228,7 +231,7 @@ def small_flower(name, at, n, picture, scale):
 
 
 def entry():
-    return node("b2", (720, 230), visible=False, z=3, children=[
+    return node("b2", (620, 230), visible=False, z=3, children=[
         sprite("stem0", "competition/stem.png", (-22, -20), rotation=-12, scale=[1, 0.8]),
         sprite("stem1", "competition/stem.png", (22, -20), rotation=12, scale=[1, 0.8]),
         small_flower("flower1", (-40, 70), 6, "competition/petalPink.png", 0.42),
@@ -264,7 +267,8 @@ def main_scene():
     root = node("root", size=[960, 640], children=[
         sprite("sky", "competition/sky.png", (480, 320)),
         sprite("ground", "competition/ground.png", (480, 110)),
-        sprite("banner", "competition/banner.png", (420, 600)),
+        # top left: the frame's buttons take the middle of the top edge in this chapter
+        sprite("banner", "competition/banner.png", (150, 598)),
         podium(),
         judge(0),
         judge(1),

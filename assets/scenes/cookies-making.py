@@ -27,15 +27,15 @@ corner and its turns pivot there) starts at (210, 150): the mixture rectangle (2
 205.4) it covers x 436..636, under the arrow at (619.14, 314.77). The oven (280 x 230,
 anchor (0, 0)) slides in from the left to (254.6, 200.77): x 254.6..534.6, y
 200.8..430.8, under the three arrows that point at it, with the tray's spot (352.12,
-255.7) inside its window. The tray ("plate", 160 x 50, anchor in the middle) waits off
+255.7) inside its window. After the stirring the game puts the bowl away at (700, 492),
+on the shelf at the top right. The tray ("plate", 160 x 50, anchor in the middle) waits off
 screen at the right; at (619.14, 241.22) it stands beside the oven, under its arrow.
 
 The customer ("girlGivingMoney", Mia at 1.2 of her size) has a box, so the game's touch
 test finds her: size 150 x 283.33, anchor (2.5556, 0.5882) (her node's point lies right
 of her box, off the screen), so that at the game's (1230, 300) her box is x 770..950,
-y 100..440, on the screen, and her drawing (feet at (860, 100)) fills it, under the
-arrow at (865.11, 238.51). The file holds her 600
-further right. Her right arm (screen left) holds the two notes out; its bones turn by
+y 104..440, on the screen above the sound button, and her drawing (feet at (860, 104))
+fills it, under the arrow at (865.11, 238.51). The file holds her 600 further right. Her right arm (screen left) holds the two notes out; its bones turn by
 -100, +60 and +40 degrees, so the hand bone is unturned and the game's move of a note
 to (-1000, -480) sends it down to the left, toward Pelora.
 """
@@ -74,13 +74,14 @@ GIRL_START = (1600.0, 263.0)
 
 BOWL_AT = (210.0, 150.0)
 BOWL_SIZE = (200, 110)
+BOWL_PUT_AWAY = (700.0, 492.0)   # where the game puts it after the stirring: the top right shelf
 MIXTURE_RECT = (253.87, 206.69, 112.2, 51.47)
 OVEN_AT = (254.6, 200.77)
 TRAY_START = (1150.0, 232.93)
 
 CUSTOMER_AT = (1230.0, 300.0)
 CUSTOMER_SCALE = 1.2
-CUSTOMER_BOX = (770.0, 100.0, 180.0, 340.0)   # screen box when she stands at CUSTOMER_AT
+CUSTOMER_BOX = (770.0, 104.0, 180.0, 336.0)   # screen box when she stands at CUSTOMER_AT, above the sound button
 CUSTOMER_FEET_X = 860.0
 
 
@@ -291,7 +292,13 @@ def cooking_girl():
 def kitchen():
     shelves = [sprite(f"shelf{i}", "cookiesMaking/kitchen/shelf.png", (x, r2(y - 0.9 * ITEM_SIZE[1] / 2 - 6)))
                for i, (x, y) in enumerate(MIXING_HOMES) if y > 300]
-    shelves.append(sprite("bowlShelf", "cookiesMaking/kitchen/shelf.png", (150, 502), scale=[1.6, 1]))
+    shelves.append(sprite("bowlShelf", "cookiesMaking/kitchen/shelf.png",
+                          (BOWL_PUT_AWAY[0] + BOWL_SIZE[0] / 2, BOWL_PUT_AWAY[1] - 6), scale=[1.6, 1]))
+    # Drawing order: what is touched in a step is never behind what only stands there.
+    # The eggs, the butter and the milk are done with before the bowl and the tray come
+    # over their corner, so those two are drawn over them; the oven slides in over the
+    # used ingredients at the left.
+    right = [4, 5, 6]
     children = [
         sprite("wall", "cookiesMaking/kitchen/wall.png", (480, 320)),
         sprite("window", "cookiesMaking/kitchen/window.png", (480, 520)),
@@ -300,7 +307,7 @@ def kitchen():
         sprite("counter", "cookiesMaking/kitchen/counter.png", (480, 116)),
         sprite("counterTop", "cookiesMaking/kitchen/counterTop.png", (480, 232)),
         cooking_girl(),
-        oven(),
+        *[mixing_item(i) for i in right],
         tray(),
         bowl(),
         sprite("mixtuereFade", "cookiesMaking/kitchen/mixture.png",
@@ -309,7 +316,8 @@ def kitchen():
         sprite("cookiesPaste", "cookiesMaking/kitchen/dough.png", (401.33, 299.2), visible=False),
         sprite("flourPouring", "cookiesMaking/pour/flour.png", (332, 268), visible=False),
         sprite("milkPouring", "cookiesMaking/pour/milk.png", (392, 268), rotation=-25, visible=False),
-        *[mixing_item(i) for i in range(8)],
+        *[mixing_item(i) for i in range(8) if i not in right],
+        oven(),
         *[pouring_item(i) for i in range(8)],
     ]
     return node("cooKingBg", (0, 0), size=[960, 640], scale=0, children=children,
@@ -357,7 +365,7 @@ def customer(position=None):
                  position or (CUSTOMER_AT[0] + 600, CUSTOMER_AT[1]), pivot=cast._kid_pivot(),
                  props=[customer_wave_arm(), customer_arm()], offset=feet_local, eye_world=eyes,
                  scale=CUSTOMER_SCALE,
-                 note="the game moves her to (1230, 300); her box then is x 770..950, y 100..440")
+                 note="the game moves her to (1230, 300); her box then is x 770..950, y 104..440")
     n["size"] = size
     n["anchor"] = anchor
     return n

@@ -179,7 +179,8 @@ def shop_backdrop():
         sprite("sign", "seedsShop/shop/sign.png", (560, 560)),
         sprite("shopFloor", "seedsShop/shop/floor.png", (480, 30)),
         sprite("rack", "seedsShop/shop/rack.png", (rack_x, 318)),
-        sprite("rackSign", "seedsShop/shop/rackSign.png", (rack_x, 552)),
+        # on the rack's top rim: below the home and next buttons, above the top packet
+        sprite("rackSign", "seedsShop/shop/rackSign.png", (rack_x, 517)),
         node("shelves", (0, 0), children=shelves),
     ]
 

@@ -73,18 +73,26 @@ FileUtils::FileUtils() : root_(defaultResourceRoot()) {}
 
 // --- reading ----------------------------------------------------------------------------
 
-std::string FileUtils::defaultResourceRoot() {
-    if (const char* env = std::getenv("ENG_PACK_DIR"); env && *env) return env;
-    // Programs live in the build folder (the game) or one or two levels below it (tests,
-    // benchmarks); the baker writes the pack at the top of the build folder.
-    std::string dir = executableDir();
-    fs::path p(dir);
-    for (int up = 0; up < 3 && !p.empty(); ++up) {
-        fs::path candidate = p / "pack";
-        if (isDirectory(candidate.string())) return candidate.string();
-        p = p.parent_path();
+std::vector<std::string> FileUtils::resourceRootCandidates() {
+    if (const char* env = std::getenv("ENG_PACK_DIR"); env && *env) return {env};
+    std::vector<std::string> out;
+    fs::path exe(executableDir());
+    if (!exe.empty()) {
+        out.push_back((exe / "pack").string());
+        out.push_back((exe.parent_path() / "share" / AppIdentity::name() / "pack").string());
+        out.push_back((exe.parent_path() / "pack").string());
+        out.push_back((exe.parent_path().parent_path() / "pack").string());
     }
-    return dir.empty() ? std::string("pack") : (fs::path(dir) / "pack").string();
+    if (!AppIdentity::installedDataDir().empty())
+        out.push_back((fs::path(AppIdentity::installedDataDir()) / "pack").string());
+    return out;
+}
+
+std::string FileUtils::defaultResourceRoot() {
+    std::vector<std::string> candidates = resourceRootCandidates();
+    for (const std::string& c : candidates)
+        if (isDirectory(c)) return c;
+    return candidates.empty() ? std::string("pack") : candidates.front();
 }
 
 void FileUtils::setResourceRoot(const std::string& dir) {

@@ -30,12 +30,17 @@ public:
     static void reset();
 
     // --- reading ------------------------------------------------------------------------
-    // The folder relative names start from. Default: the pack the asset baker writes,
-    // found as "pack" beside the running program or one or two folders above it, or
-    // $ENG_PACK_DIR when that is set.
+    // The folder relative names start from. Default: the first folder of
+    // resourceRootCandidates() that exists.
     void setResourceRoot(const std::string& dir);
     std::string getResourceRoot() const;
     static std::string defaultResourceRoot();
+    // Where the pack the asset baker writes is looked for, in order: $ENG_PACK_DIR alone
+    // when that is set; else "pack" beside the running program (the build folder),
+    // PROGRAM/../share/NAME/pack (an installed program, NAME being AppIdentity::name()),
+    // "pack" one or two folders above the program (tests and benchmarks), and
+    // AppIdentity::installedDataDir()/pack.
+    static std::vector<std::string> resourceRootCandidates();
 
     void addSearchPath(const std::string& path);
     void setSearchPaths(const std::vector<std::string>& paths);

@@ -149,7 +149,21 @@ void Director::mainLoop(float dt) {
 
 // --- platform -------------------------------------------------------------------------------
 
+namespace {
+std::function<void(const std::string&)>& urlGate() {
+    static std::function<void(const std::string&)> gate;
+    return gate;
+}
+}  // namespace
+
+void Director::setOpenURLGate(std::function<void(const std::string&)> gate) { urlGate() = std::move(gate); }
+
 void Director::openURL(const std::string& url) {
+    if (auto gate = urlGate()) gate(url);  // a copy: the gate may replace itself
+    else deliverURL(url);
+}
+
+void Director::deliverURL(const std::string& url) {
     if (openURL_) openURL_(url);
 }
 

@@ -71,9 +71,14 @@ public:
 
     // --- platform -----------------------------------------------------------------------
     // Opens an address (a store page, a web page) through the platform. The backend
-    // installs the handler; without one the request is dropped.
+    // installs the handler, the way out (deliverURL); without one the request is
+    // dropped. When the platform side has set a gate, every request goes to the gate
+    // instead, and the gate calls deliverURL for the ones it lets out.
     void setOpenURLHandler(std::function<void(const std::string&)> fn) { openURL_ = std::move(fn); }
     void openURL(const std::string& url);
+    void deliverURL(const std::string& url);
+    // Process-wide: it outlives reset(), like the platform side that sets it. Empty = none.
+    static void setOpenURLGate(std::function<void(const std::string&)> gate);
 
     // --- view -------------------------------------------------------------------------
     // Design resolution (the 960 x 640 area) and the frame (window/screen) size in pixels.

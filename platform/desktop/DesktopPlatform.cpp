@@ -18,6 +18,9 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/backend/headless/EventLog.h"
 #include "engine/director/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/SettingsStore.h"
 
 namespace platform {
 namespace {
@@ -94,6 +97,8 @@ NewFile writeNewFile(const std::string& target, const std::vector<uint8_t>& byte
     return ok ? NewFile::Written : NewFile::Failed;
 }
 
+DesktopPlatform* g_gateOwner = nullptr;  // whose gate the director's openURL goes through
+
 }  // namespace
 
 std::string userPicturesFolder(const std::string& home, const std::string& configHome) {
@@ -125,20 +130,38 @@ std::string userPicturesFolder() {
     return userPicturesFolder(h, config ? config : "");
 }
 
-DesktopPlatform::DesktopPlatform(DesktopPlatformSettings settings) : settings_(std::move(settings)) {}
+DesktopPlatform::DesktopPlatform(DesktopPlatformSettings settings)
+    : settings_(std::move(settings)), gate_(settings_.gate) {}
 
 DesktopPlatform::~DesktopPlatform() {
     if (NDKHelper::GetPlatformChannel() == this) NDKHelper::SetPlatformChannel(nullptr);
+    if (g_gateOwner == this) {
+        eng::Director::setOpenURLGate(nullptr);
+        g_gateOwner = nullptr;
+    }
     if (answerCount_ > 0) eng::Director::get().scheduler().unscheduleAllForTarget(this);
+    if (eng::Node* banner = demoBanner_.get()) banner->removeFromParent();
 }
 
-void DesktopPlatform::install() { NDKHelper::SetPlatformChannel(this); }
+void DesktopPlatform::install() {
+    NDKHelper::SetPlatformChannel(this);
+    g_gateOwner = this;
+    eng::Director::setOpenURLGate([this](const std::string& url) { gate_.request(url); });
+}
+
+void DesktopPlatform::setDemoAds(bool on) {
+    settings_.bannerHeightPixels = on ? 100 : 0;
+    settings_.demoBanner = on;
+    if (!on) showDemoBanner(false);
+}
 
 void DesktopPlatform::deliver(const std::string& message) {
     eng::EventLog::shared().write("bridge", "out " + message);
     const std::string method = methodOf(message);
-    if (method == "loadAdMobBanner")
-        answerLater(settings_.bannerReportDelay, "returnFromBanner", std::to_string(settings_.bannerHeightPixels));
+    if (method == "loadAdMobBanner") {
+        if (settings_.bannerHeightPixels > 0)
+            answerLater(settings_.bannerReportDelay, "returnFromBanner", std::to_string(settings_.bannerHeightPixels));
+    }
     else if (method == "requestAdMobInterstitial")
         answerLater(settings_.interstitialLoadedDelay, "returnFromAD", "");
     else if (method == "loadAdMobInterstitial")
@@ -146,9 +169,35 @@ void DesktopPlatform::deliver(const std::string& message) {
     else if (method == "savePhoto")
         savePhoto();
     else if (method == "showAd")
-        bannerShowing_ = true;
+        showDemoBanner(bannerShowing_ = true);
     else if (method == "hideAd")
-        bannerShowing_ = false;
+        showDemoBanner(bannerShowing_ = false);
+}
+
+// The placeholder fills the strip the banner step leaves free: the bottom B of H device
+// pixels of the screen, B the reported height, as the squeeze computes it.
+void DesktopPlatform::showDemoBanner(bool show) {
+    eng::Node* existing = demoBanner_.get();
+    eng::Scene* scene = eng::Director::get().getActiveScene();
+    auto& store = eng::SettingsStore::shared();
+    show = show && settings_.demoBanner && scene && store.getBool("scaleY", false);
+    if (existing && (!show || existing->getScene() != scene)) {
+        existing->removeFromParent();
+        existing = nullptr;
+    }
+    demoBanner_ = existing;
+    if (!show) return;
+    float strip = 640.f * (1.f - NDKHelper::SceneScaleForBanner(store.getInteger("adData", 0), NDKHelper::DeviceSceneHeight()));
+    if (strip < 1.f) return;
+    if (!existing) {
+        existing = eng::Sprite::create("desktop/demoBanner.png");
+        scene->addChild(existing, kDemoBannerZOrder, "demoBanner");
+        demoBanner_ = existing;
+    }
+    existing->setAnchorPoint({0, 0});
+    existing->setPosition({0, 0});
+    const eng::Size& s = existing->getContentSize();
+    if (s.width > 0 && s.height > 0) existing->setScale(960.f / s.width, strip / s.height);
 }
 
 void DesktopPlatform::answerLater(double delay, const std::string& name, const std::string& bundleid) {

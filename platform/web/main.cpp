@@ -10,8 +10,15 @@
 int main() {
     eng::AppIdentity::setName("pelora");
     eng::AppIdentity::setTitle("Pelora");
-    // The page lives on after main returns: so do these.
-    static platform::DesktopPlatform platformSide;
+    // The page lives on after main returns: so do these. The page asks its own grown-up
+    // question before a link opens a tab (one question at a time), so the window's drawn
+    // check and its merging of repeated opens stay off.
+    static platform::DesktopPlatform platformSide([] {
+        platform::DesktopPlatformSettings settings;
+        settings.gate.enabled = false;
+        settings.gate.mergeSeconds = 0;
+        return settings;
+    }());
     platformSide.install();
     static GameApplication app;
     return eng::runWebPage(app);

@@ -71,8 +71,27 @@ TEST_F(DesktopStandIn, LogsEveryOutgoingMessageWithItsJson) {
               R"(bridge out {"calling_method_name":"requestAdMobInterstitial","calling_method_params":{"bundleid":"loadADMob"}})");
 }
 
+DesktopPlatformSettings withBanner() {
+    DesktopPlatformSettings s;
+    s.bannerHeightPixels = 100;  // after 0.5 s
+    return s;
+}
+
+// A desktop has no ad network: a banner request gets no answer, so no banner size is
+// ever known and no screen makes room for one.
+TEST_F(DesktopStandIn, ByDefaultABannerRequestGetsNoAnswer) {
+    DesktopPlatform desk;
+    desk.install();
+    NDKHelper::AddSelector("bannerSel", "returnFromBanner", recorder("banner"), target);
+    NDKHelper::SendMessageWithParams("loadAdMobBanner", Value::dictionary({{"bundleid", "loadADMob"}}));
+    frames(300);
+    EXPECT_EQ(eng::EventLog::shared().lines().size(), 1u);  // the request, nothing in
+    EXPECT_FALSE(eng::SettingsStore::shared().getBool("scaleY", false));
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(DesktopStandIn, AnswersABannerRequestWithASizeReport) {
-    DesktopPlatform desk;  // 100 pixels after 0.5 s
+    DesktopPlatform desk(withBanner());
     desk.install();
     eng::Director::get().setFrameSize({960.f, 1000.f});
     NDKHelper::AddSelector("bannerSel", "returnFromBanner", recorder("banner"), target);
@@ -113,7 +132,7 @@ TEST_F(DesktopStandIn, ReportsTheCloseOfTheInterstitialAndItsLoading) {
 }
 
 TEST_F(DesktopStandIn, ANegativeDelayNeverAnswers) {
-    DesktopPlatformSettings settings;
+    DesktopPlatformSettings settings = withBanner();
     settings.bannerReportDelay = -1;
     settings.interstitialCloseDelay = -1;
     settings.interstitialLoadedDelay = -1;
@@ -127,7 +146,7 @@ TEST_F(DesktopStandIn, ANegativeDelayNeverAnswers) {
 
 TEST_F(DesktopStandIn, GoingAwayCancelsItsAnswersAndUninstallsIt) {
     {
-        DesktopPlatform desk;
+        DesktopPlatform desk(withBanner());
         desk.install();
         NDKHelper::SendMessageWithParams("loadAdMobBanner", Value::dictionary({{"bundleid", "loadADMob"}}));
     }

@@ -43,7 +43,7 @@ std::string str(const Rect& r) {
     return s.str();
 }
 
-const Rect kHome{60 - 48, 580 - 48, 96, 96}, kNext{210 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 580 - 42, 84, 84};
+const Rect kHome{60 - 48, 580 - 48, 96, 96}, kNext{210 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 60 - 42, 84, 84};
 const Vec2 kAppleArrow{843.7f, 593.6f};
 const Vec2 kBasketArrows[] = {{626.61f, 230.85f}, {621.f, 214.32f}};
 const float kBelowArrow = 65.f;  // the arrow is 100 high: its tip is 50 below its centre, a finger just under it

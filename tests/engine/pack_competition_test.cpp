@@ -39,7 +39,8 @@ bool inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
            inner.minY() >= outer.minY() - slack && inner.maxY() <= outer.maxY() + slack;
 }
 
-const Rect kHome{60 - 48, 580 - 48, 96, 96}, kNext{210 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 580 - 42, 84, 84};
+// This chapter's frame: home and next in the middle of the top edge, sound bottom right.
+const Rect kHome{450 - 48, 580 - 48, 96, 96}, kNext{550 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 60 - 42, 84, 84};
 
 class PackCompetition : public ::testing::Test {
 protected:
@@ -266,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Both, CompetitionFlowers,
 // --- the judges ----------------------------------------------------------------------------
 
 TEST_F(PackCompetition, EachJudgeIsUnderItsArrowAndTheRaisedScoreBoardsLeaveThemFree) {
-    const Vec2 arrows[] = {{608.43f, 580.18f}, {836.52f, 581.75f}};
+    const Vec2 arrows[] = {{640.f, 580.18f}, {836.52f, 581.75f}};
     const float turned[] = {9.17f, 3.16f};
     std::vector<Rect> judges;
     for (int i = 0; i < 2; ++i) {

@@ -144,6 +144,9 @@ protected:
 
     void SetUp() override {
         GameHarness::SetUp();
+        // What the popups open, at once: the grown-up check in front of every link out
+        // has tests of its own (tests/playthrough/desktop_platform_test.cpp).
+        platformSettings.gate.enabled = false;
         serverUrl = g_feeds.base();
         NetConfig::setServer(g_feeds.base());
         g_feeds.reset();

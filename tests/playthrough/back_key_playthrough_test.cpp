@@ -48,6 +48,7 @@ bool gateOpen() { return SettingsStore::shared().getBool("touchState", true); }
 class BackKeyPlaythrough : public GameHarness {};
 
 TEST_F(BackKeyPlaythrough, PrivacyPageThenChapterOneQuitDialogNoAndYes) {
+    platformSettings.bannerHeightPixels = 100;  // the phone's banner: the dialog hides and restores it
     launch();
     // The menu goes on stage as its fade begins; its popup is made there.
     waitFor([&] { return findIn<mainAd>(Director::get().getActiveScene()) != nullptr; }, 8, "the more-apps popup");

@@ -122,9 +122,11 @@ function watch(page, origin) {
     const text = m.text();
     if (/^t=\d/.test(text)) w.events.push(text);
     else if (m.type() === 'error' || m.type() === 'warning') {
-      // The feed check asks for a missing file on purpose.
+      // The feed check asks for a missing file on purpose, and this server has none of the
+      // promotion's feeds: the game meets their 404s and keeps its plain quit dialog.
       const where = (m.location() && m.location().url) || '';
-      if (!where.includes('/feeds/missing')) w.errors.push('console ' + m.type() + ': ' + text + ' ' + where);
+      const expected = where.includes('/feeds/missing') || where.includes('/tamblewick_extra/');
+      if (!expected) w.errors.push('console ' + m.type() + ': ' + text + ' ' + where);
     }
     else w.notes.push(text);
   });

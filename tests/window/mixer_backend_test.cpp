@@ -1,5 +1,8 @@
 // The SDL_mixer backend on the dummy audio driver: every sound of the asset pack
 // decodes and plays, the channels and the cache behave, and bad input fails softly.
+// On SDL's disk driver, what the mixer wrote: the game's music under a voice line and an
+// effect stays below full scale at the mix levels.
+#include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -50,7 +53,8 @@ protected:
         char tmpl[] = "/tmp/pelora-mixer-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        mixer_ = MixerBackend::open();
+        // Unity levels: the channel volumes below are the gains themselves.
+        mixer_ = MixerBackend::open({1.f, 1.f, 1.f});
         ASSERT_NE(mixer_, nullptr);
         ASSERT_EQ(mixer_->driverName(), "dummy");
     }
@@ -227,6 +231,40 @@ TEST_F(MixerBackendTest, CacheIsBoundedAndKeepsWhatIsPlaying) {
 
 TEST_F(MixerBackendTest, OnlyOneMixerAtATime) { EXPECT_EQ(MixerBackend::open(), nullptr); }
 
+// The levels scale what the game asks for: music under the effects, both under the master.
+TEST_F(MixerBackendTest, MixLevelsScaleTheMusicAndEveryEffect) {
+    mixer_.reset();
+    mixer_ = MixerBackend::open({0.5f, 0.5f, 1.f});
+    ASSERT_NE(mixer_, nullptr);
+    mixer_->setMusicVolume(1.f);
+    mixer_->playMusic("tune.wav", wav("tune.wav"), true);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+    mixer_->playEffect(effect(1, wav("a.wav"), true, 0.f, 1.f));
+    mixer_->playEffect(effect(2, wav("b.wav"), true, 0.f, 0.5f));
+    std::vector<int> volumes;
+    for (int c = 0; c < Mix_AllocateChannels(-1); ++c)
+        if (Mix_Playing(c)) volumes.push_back(Mix_Volume(c, -1));
+    std::sort(volumes.begin(), volumes.end());
+    EXPECT_EQ(volumes, (std::vector<int>{32, 64}));
+}
+
+// The background: every channel and the music hold and go on; an effect started
+// meanwhile waits with them.
+TEST_F(MixerBackendTest, PauseHoldsTheMusicAndEveryEffectAndResumeLetsThemGo) {
+    mixer_->playMusic("tune.wav", wav("tune.wav"), true);
+    mixer_->playEffect(effect(1, wav("a.wav"), true));
+    mixer_->pauseAll();
+    EXPECT_TRUE(mixer_->isPaused());
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    mixer_->playEffect(effect(2, wav("b.wav"), true));
+    EXPECT_EQ(Mix_Paused(-1), 2);
+    mixer_->resumeAll();
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_TRUE(mixer_->isEffectPlaying(1));
+    EXPECT_TRUE(mixer_->isEffectPlaying(2));
+}
+
 // The facade over the mixer: names resolve through the pack, ids are the facade's.
 TEST_F(MixerBackendTest, FacadePlaysPackSoundsThroughTheMixer) {
     auto& audio = eng::AudioEngine::shared();
@@ -246,6 +284,83 @@ TEST_F(MixerBackendTest, FacadePlaysPackSoundsThroughTheMixer) {
     EXPECT_TRUE(audio.isBackgroundMusicPlaying());
     EXPECT_TRUE(raw->failures().empty());
     eng::FileUtils::reset();
+}
+
+
+// --- what the mixer writes ------------------------------------------------------------------
+
+// SDL's disk audio driver writes the device's stream (44.1 kHz, 16-bit, stereo) to a file,
+// as fast as it can be mixed.
+class MixerOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pelora-mixout-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        eng::FileUtils::get().setResourceRoot((fs::path(PELORA_BINARY_DIR) / "pack").string());
+    }
+    void TearDown() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+        eng::FileUtils::reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    static std::string packFile(const std::string& name) {
+        return (fs::path(PELORA_BINARY_DIR) / "pack" / name).string();
+    }
+
+    // The highest absolute sample of the game's menu music under its welcome line and the
+    // selection sound, all three started together, over `seconds` of output.
+    int peakOfTheMenuMix(MixerBackend::Levels levels, double seconds = 4.0) {
+        fs::path out = dir_ / "out.raw";
+        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+        {
+            auto mixer = MixerBackend::open(levels);
+            if (!mixer) return -1;
+            if (mixer->driverName() != "disk") return -2;
+            mixer->setMusicVolume(1.f);  // the sound button's "on"
+            mixer->playMusic("bg.mp3", packFile("sounds/bg.mp3"), true);
+            EffectRequest voice{1, "main-page/welcome.mp3", packFile("sounds/main-page/welcome.mp3"), false, 1.f, 0.f, 1.f};
+            EffectRequest tap{2, "sounds/selection.mp3", packFile("sounds/selection.mp3"), false, 1.f, 0.f, 1.f};
+            mixer->playEffect(voice);
+            mixer->playEffect(tap);
+            if (!mixer->failures().empty()) return -3;
+            const auto bytes = std::uintmax_t(seconds * 44100 * 4);
+            for (int i = 0; i < 2000; ++i) {
+                std::error_code ec;
+                if (fs::file_size(out, ec) >= bytes && !ec) break;
+                SDL_Delay(5);
+            }
+        }
+        std::vector<uint8_t> raw;
+        if (!eng::FileUtils::readFile(out.string(), raw, size_t(64) << 20)) return -4;
+        int peak = 0;
+        for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+            int v = int16_t(uint16_t(raw[i] | (raw[i + 1] << 8)));
+            peak = std::max(peak, std::abs(v));
+        }
+        return peak;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(MixerOutput, MusicUnderAVoiceAndAnEffectStaysBelowFullScale) {
+    for (const char* f : {"sounds/bg.mp3", "sounds/main-page/welcome.mp3", "sounds/selection.mp3"})
+        ASSERT_TRUE(fs::exists(packFile(f))) << f;
+    int mixed = peakOfTheMenuMix({});
+    ASSERT_GT(mixed, 0) << "the mixer wrote nothing (" << mixed << ")";
+    EXPECT_LT(mixed, 32767) << "clipped";
+    EXPECT_GT(mixed, 32768 / 8) << "the game is all but silent";
+    // At full levels the same start is at least twice as loud, or clips: the levels are
+    // what keeps it clean.
+    int full = peakOfTheMenuMix({1.f, 1.f, 1.f});
+    EXPECT_TRUE(full >= 32767 || full >= 2 * mixed - 2) << full << " vs " << mixed;
 }
 
 }  // namespace

@@ -36,17 +36,28 @@ struct FrameDiff {
     bool sameSize = false;
     int maxDiff = 255;
     size_t overTolerance = 0;  // pixels with a channel more than 2 off
+    size_t litBarPixels = 0;   // pixels outside the picture that are not black
 };
 
-inline FrameDiff compareWithRenderer(const std::vector<Rgb>& shot, int w, int h, const eng::Renderer& r) {
+// The window's grab against the renderer's frame, which the window shows at `viewport`
+// (pixels from the top left); everything around it must be black.
+inline FrameDiff compareWithRenderer(const std::vector<Rgb>& shot, int w, int h, const eng::Renderer& r,
+                                     eng::Rect viewport) {
     FrameDiff d;
-    d.sameSize = w == r.width() && h == r.height() && !shot.empty();
+    int vx = int(viewport.origin.x), vy = int(viewport.origin.y);
+    d.sameSize = !shot.empty() && r.width() == int(viewport.size.width) && r.height() == int(viewport.size.height) &&
+                 vx >= 0 && vy >= 0 && vx + r.width() <= w && vy + r.height() <= h;
     if (!d.sameSize) return d;
     d.maxDiff = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const uint8_t* p = r.pixelAt(x, y);  // opaque: premultiplied = straight
             const Rgb& s = shot[size_t(y) * w + x];
+            bool inside = x >= vx && y >= vy && x < vx + r.width() && y < vy + r.height();
+            if (!inside) {
+                if (s.r > 2 || s.g > 2 || s.b > 2) ++d.litBarPixels;
+                continue;
+            }
+            const uint8_t* p = r.pixelAt(x - vx, y - vy);  // opaque: premultiplied = straight
             int m = std::max({std::abs(p[0] - s.r), std::abs(p[1] - s.g), std::abs(p[2] - s.b)});
             d.maxDiff = std::max(d.maxDiff, m);
             if (m > 2) ++d.overTolerance;
@@ -106,9 +117,10 @@ protected:
 
     std::string win() const { return std::to_string(front_->x11Window()); }
 
-    // A design point as window pixels (the frame is the window on X11).
+    // A design point as window pixels (window points are pixels on X11): the frame is
+    // the picture inside the window's letterbox.
     std::pair<int, int> windowPixel(Vec2 design) const {
-        Vec2 p = Director::get().convertToUI(design);
+        Vec2 p = Director::get().convertToUI(design) + front_->viewport().origin;
         return {int(std::floor(p.x)), int(std::floor(p.y))};
     }
 
@@ -150,8 +162,8 @@ protected:
             x_->sync();
             int w = 0, h = 0;
             auto shot = x_->grab(front_->x11Window(), w, h);
-            d = compareWithRenderer(shot, w, h, front_->renderer());
-            if (d.sameSize && d.overTolerance == 0) break;
+            d = compareWithRenderer(shot, w, h, front_->renderer(), front_->viewport());
+            if (d.sameSize && d.overTolerance == 0 && d.litBarPixels == 0) break;
             SDL_Delay(10);
         }
         return d;

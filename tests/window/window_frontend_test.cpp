@@ -1,12 +1,16 @@
 // The desktop front-end in a real window on a private X server: what the user does
-// (clicks, drags, keys, resizing, closing, minimising) arrives through the X server, and
-// what the window shows is read back from it.
+// (clicks, drags, keys, resizing, fullscreen, focus, closing, minimising) arrives through
+// the X server, and what the window shows is read back from it.
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <SDL_mixer.h>
+
+#include "engine/audio/AudioEngine.h"
+#include "engine/backend/sdl/MixerBackend.h"
 #include "engine/director/Application.h"
 #include "tests/window/window_fixture.h"
 
@@ -68,27 +72,136 @@ TEST_F(WindowFrontend, WindowShowsTheRenderersFrame) {
     EXPECT_GT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]), 200);
 }
 
-TEST_F(WindowFrontend, ResizedWindowStretchesTheDesignAreaOverIt) {
+// The design area's place in a window of any size: the largest 3:2 rectangle that fits,
+// in whole pixels, centred.
+TEST(Letterbox, TheDesignAreaKeepsItsShapeCentredInAnyWindow) {
+    struct Case {
+        eng::Size output;
+        eng::Rect expected;
+    };
+    const Case cases[] = {
+        {{960, 640}, {0, 0, 960, 640}},       // the design size: no bars
+        {{1920, 1280}, {0, 0, 1920, 1280}},   // twice as large
+        {{1200, 500}, {225, 0, 750, 500}},    // wide: bars left and right
+        {{1280, 800}, {40, 0, 1200, 800}},    // a 16:10 screen
+        {{800, 1000}, {0, 233, 800, 533}},    // tall: bars above and below
+        {{961, 640}, {0, 0, 960, 640}},       // one pixel too wide: a 1-pixel bar
+        {{0, 0}, {0, 0, 0, 0}},               // minimised to nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.output.width)) + "x" + std::to_string(int(c.output.height)));
+        eng::Rect r = eng::SdlFrontend::letterbox(c.output, {960, 640});
+        EXPECT_EQ(r, c.expected) << r.origin.x << "," << r.origin.y << " " << r.size.width << "x" << r.size.height;
+    }
+}
+
+TEST_F(WindowFrontend, ResizedWindowLetterboxesTheDesignAreaAndMapsTheMouseThroughIt) {
     openWithButtonScreen();
     recordTouches();
     SDL_SetWindowPosition(front_->window(), 0, 0);  // all of it on the 1280 x 800 screen
     SDL_SetWindowSize(front_->window(), 1200, 500);
-    ASSERT_TRUE(stepUntil([&] { return Director::get().getFrameSize() == eng::Size(1200, 500); }));
-    EXPECT_FLOAT_EQ(Director::get().getScaleX(), 1.25f);
-    EXPECT_FLOAT_EQ(Director::get().getScaleY(), 500.f / 640.f);
+    ASSERT_TRUE(stepUntil([&] { return Director::get().getFrameSize() == eng::Size(750, 500); }));
+    EXPECT_EQ(front_->viewport(), eng::Rect(225, 0, 750, 500));
+    EXPECT_FLOAT_EQ(Director::get().getScaleX(), 500.f / 640.f);
+    EXPECT_FLOAT_EQ(Director::get().getScaleY(), 500.f / 640.f);  // not stretched
     EXPECT_EQ(Director::get().getDesignResolution(), eng::Size(960, 640));
 
     FrameDiff d = windowAgainstRenderer();
     ASSERT_TRUE(d.sameSize);
     EXPECT_EQ(d.overTolerance, 0u) << "largest channel difference " << d.maxDiff;
+    EXPECT_EQ(d.litBarPixels, 0u) << "the bars beside the picture are not black";
 
-    // The button's corner in the stretched window still hits it.
+    // A press on a bar is no touch at all.
+    xdotool({"mousemove", "--window", win(), "100", "250"});
+    xdotool({"click", "1"});
+    for (int i = 0; i < 10; ++i) {
+        front_->step();
+        SDL_Delay(5);
+    }
+    EXPECT_TRUE(touches_.empty());
+    // The button's corner in the letterboxed picture still hits it.
     Vec2 nearCorner{ButtonScreen::kButtonX - 95, ButtonScreen::kButtonY + 45};
     moveTo(nearCorner);
     xdotool({"click", "1"});
     ASSERT_TRUE(stepUntil([&] { return activeScreen() == "NextScreen"; }));
-    EXPECT_NEAR(touches_.front().location.x, nearCorner.x, 1.0);
+    ASSERT_FALSE(touches_.empty());
+    EXPECT_NEAR(touches_.front().location.x, nearCorner.x, 1.5);
     EXPECT_NEAR(touches_.front().location.y, nearCorner.y, 1.5);
+}
+
+// F11 and Alt+Enter belong to the window: they switch fullscreen and the game hears no
+// key. The picture follows the new size, letterboxed.
+TEST_F(WindowFrontend, F11AndAltEnterSwitchFullscreenAndTheGameHearsNoKey) {
+    openWithButtonScreen();
+    std::vector<eng::KeyCode> keys;
+    auto* l = eng::EventListenerKeyboard::create();
+    l->onKeyPressed = [&](eng::KeyCode k, eng::Event*) { keys.push_back(k); };
+    Director::get().eventDispatcher().addEventListenerWithFixedPriority(l, 1);
+    moveTo({480, 320});
+    xdotool({"windowfocus", "--sync", win()});
+    ASSERT_FALSE(front_->isFullscreen());
+    xdotool({"key", "F11"});
+    ASSERT_TRUE(stepUntil([&] { return front_->isFullscreen(); }));
+    // The desktop's 1280 x 800: a 1200 x 800 picture between two 40-pixel bars.
+    ASSERT_TRUE(stepUntil([&] { return Director::get().getFrameSize() == eng::Size(1200, 800); }))
+        << front_->outputSize().width << "x" << front_->outputSize().height;
+    EXPECT_EQ(front_->viewport(), eng::Rect(40, 0, 1200, 800));
+    // What a window manager does for a fullscreen window (this server has none).
+    x_->moveResize(front_->x11Window(), 0, 0, 1280, 800);
+    FrameDiff d = windowAgainstRenderer();
+    ASSERT_TRUE(d.sameSize);
+    EXPECT_EQ(d.overTolerance, 0u);
+    EXPECT_EQ(d.litBarPixels, 0u);
+
+    xdotool({"key", "alt+Return"});
+    ASSERT_TRUE(stepUntil([&] { return !front_->isFullscreen(); }));
+    x_->moveResize(front_->x11Window(), 160, 80, 960, 640);  // the manager gives the old place back
+    ASSERT_TRUE(stepUntil([&] { return Director::get().getFrameSize() == eng::Size(960, 640); }));
+    xdotool({"key", "Return"});  // a plain Enter is the game's
+    ASSERT_TRUE(stepUntil([&] { return !keys.empty(); }));
+    EXPECT_EQ(keys, (std::vector<eng::KeyCode>{eng::KeyCode::ENTER}));
+}
+
+// Another window taking the focus is the background, as the home button is on a phone:
+// the touch under way is cancelled, the frame loop stops, the music holds; all go on
+// when the focus comes back.
+TEST_F(WindowFrontend, FocusLossIsTheBackgroundAndTheMusicPausesWithTheGame) {
+    eng::SdlFrontend::Options o;  // with sound: the mixer on the dummy driver
+    openWindow(o);
+    Director::get().runWithScene(ButtonScreen::createScene());
+    for (int i = 0; i < 3; ++i) front_->step();
+    auto* mixer = dynamic_cast<eng::MixerBackend*>(&eng::AudioEngine::shared().backend());
+    ASSERT_NE(mixer, nullptr) << "no mixer on the dummy driver";
+    std::string tune = (fs::path(PELORA_BINARY_DIR) / "pack" / "sounds" / "bg.mp3").string();
+    ASSERT_TRUE(fs::exists(tune));
+    mixer->playMusic("bg.mp3", tune, true);
+    ASSERT_TRUE(mixer->isMusicPlaying());
+    front_->onEnterBackground = [] { Director::get().stopAnimation(); };
+    front_->onEnterForeground = [] { Director::get().startAnimation(); };
+    recordTouches();
+    xdotool({"windowfocus", "--sync", win()});
+    ASSERT_TRUE(stepUntil([&] { return !front_->isInBackground(); }));
+    moveTo({ButtonScreen::kButtonX, ButtonScreen::kButtonY});
+    xdotool({"mousedown", "1"});
+    ASSERT_TRUE(stepUntil([&] { return sawPhase(eng::TouchPhase::Began); }));
+
+    x_->focusElsewhere();
+    ASSERT_TRUE(stepUntil([&] { return front_->isInBackground(); }));
+    EXPECT_TRUE(sawPhase(eng::TouchPhase::Cancelled));
+    EXPECT_TRUE(mixer->isPaused());
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    uint64_t frames = Director::get().getTotalFrames();
+    for (int i = 0; i < 5; ++i) front_->step();
+    EXPECT_EQ(Director::get().getTotalFrames(), frames);
+    xdotool({"mouseup", "1"});
+
+    x_->focus(front_->x11Window());
+    ASSERT_TRUE(stepUntil([&] { return !front_->isInBackground(); }));
+    EXPECT_FALSE(mixer->isPaused());
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    front_->step();
+    EXPECT_GT(Director::get().getTotalFrames(), frames);
+    EXPECT_EQ(activeScreen(), "ButtonScreen");  // the cancelled press pressed nothing
 }
 
 TEST_F(WindowFrontend, DragOutOfTheWindowCancelsTheTouch) {
@@ -228,10 +341,11 @@ private:
     bool had_ = false;
 };
 
-// `pelora --play` with a display: the game in a window, its event log on standard
-// output, the user's data where --data-dir, $XDG_DATA_HOME or the home folder put it,
-// and a clean exit when the window is closed.
-TEST_F(WindowFrontend, PlayProgramOpensTheGameInAWindowAndQuitsOnClose) {
+// `pelora` with a display, with no options as a launcher runs it or with --play: the
+// game in a window, its event log in a file in the user's data folder (where --data-dir,
+// $XDG_DATA_HOME or the home folder put it) and not on the terminal, and a clean exit
+// when the window is closed.
+TEST_F(WindowFrontend, TheProgramOpensTheGameInAWindowLogsToItsDataFolderAndQuitsOnClose) {
     std::string bin = std::string(PELORA_BINARY_DIR) + "/pelora";
     ASSERT_TRUE(fs::exists(bin)) << bin;
     char tmpl[] = "/tmp/pelora-window-XXXXXX";
@@ -240,41 +354,44 @@ TEST_F(WindowFrontend, PlayProgramOpensTheGameInAWindowAndQuitsOnClose) {
     struct Case {
         std::vector<std::string> args;
         std::string xdg;   // $XDG_DATA_HOME, "" = unset
-        fs::path dataDir;  // where the settings store must end up
+        fs::path dataDir;  // where the settings store and the log must end up
     };
     const Case cases[] = {
-        {{"--data-dir", (tmp / "given").string()}, (tmp / "xdg").string(), tmp / "given"},
+        {{"--play", "--data-dir", (tmp / "given").string()}, (tmp / "xdg").string(), tmp / "given"},
         {{}, (tmp / "xdg").string(), tmp / "xdg" / "pelora"},
-        {{}, "", tmp / "home" / ".local" / "share" / "pelora"},
+        {{"--play"}, "", tmp / "home" / ".local" / "share" / "pelora"},
     };
     ScopedEnv home("HOME", (tmp / "home").string().c_str());
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataDir.string());
         ScopedEnv xdg("XDG_DATA_HOME", c.xdg.empty() ? nullptr : c.xdg.c_str());
-        std::string outPath = (tmp / "out.txt").string();
-        std::vector<std::string> argv = {bin, "--play"};
+        fs::path outPath = tmp / "out.txt";
+        std::vector<std::string> argv = {bin};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        pid_t pid = wintest::startProgram(argv, outPath);
+        pid_t pid = wintest::startProgram(argv, outPath.string());
         ASSERT_GT(pid, 0);
-        auto output = [&] {
-            std::ifstream in(outPath);
-            std::stringstream s;
-            s << in.rdbuf();
-            return s.str();
-        };
+        fs::path log = c.dataDir / "events.log";
         std::vector<unsigned long> wins;
-        for (int i = 0; i < 400 && (wins.empty() || output().find(" scene ") == std::string::npos); ++i) {
+        for (int i = 0; i < 400 && (wins.empty() || read(log).find(" scene ") == std::string::npos); ++i) {
             wins = x_->windowsNamed("Pelora");
             usleep(50 * 1000);
         }
-        ASSERT_EQ(wins.size(), 1u) << output();
+        ASSERT_EQ(wins.size(), 1u) << read(outPath);
         x_->sendDeleteWindow(wins[0]);
         EXPECT_EQ(wintest::waitProgram(pid), 0);
-        std::string out = output();
-        EXPECT_NE(out.find(" scene Policy"), std::string::npos) << out;
+        std::string out = read(outPath), events = read(log);
         EXPECT_NE(out.find("user data in " + c.dataDir.string() + "/"), std::string::npos) << out;
+        EXPECT_NE(out.find("event log in " + log.string()), std::string::npos) << out;
+        EXPECT_EQ(out.find(" scene Policy"), std::string::npos) << "the log floods the terminal:\n" << out;
+        EXPECT_NE(events.find(" scene Policy"), std::string::npos) << events;
+        EXPECT_NE(events.find(" quit 0"), std::string::npos) << events;
         EXPECT_TRUE(fs::exists(c.dataDir / "settings.sqlite"));
-        EXPECT_NE(out.find(" quit 0"), std::string::npos) << out;
     }
     std::error_code ec;
     fs::remove_all(tmp, ec);

@@ -89,8 +89,13 @@ void Xvfb::stop() {
     pid_ = -1;
 }
 
-int runProgram(const std::vector<std::string>& argvIn, std::string* out) {
+int runProgram(const std::vector<std::string>& argvIn, std::string* out) { return runProgram(argvIn, out, nullptr); }
+
+int runProgram(const std::vector<std::string>& argvIn, std::string* out, std::string* err) {
     std::vector<std::string> argv = argvIn;
+    char errTemplate[] = "/tmp/pelora-stderr-XXXXXX";
+    int errFd = err ? mkstemp(errTemplate) : -1;
+    if (err && errFd < 0) return -1;
     auto args = cArgs(argv);
     int fds[2] = {-1, -1};
     if (out && pipe(fds) != 0) return -1;
@@ -101,12 +106,24 @@ int runProgram(const std::vector<std::string>& argvIn, std::string* out) {
         posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&fa, fds[0]);
     }
+    if (err) posix_spawn_file_actions_adddup2(&fa, errFd, STDERR_FILENO);
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, argv[0].c_str(), &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (out) close(fds[1]);
+    auto collectErr = [&] {
+        if (!err) return;
+        lseek(errFd, 0, SEEK_SET);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(errFd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) err->append(buf, size_t(n));
+        close(errFd);
+        unlink(errTemplate);
+    };
     if (rc != 0) {
         if (out) close(fds[0]);
+        collectErr();
         return -1;
     }
     if (out) {
@@ -116,7 +133,9 @@ int runProgram(const std::vector<std::string>& argvIn, std::string* out) {
             if (n > 0) out->append(buf, size_t(n));
         close(fds[0]);
     }
-    return statusOf(pid);
+    int status = statusOf(pid);
+    collectErr();
+    return status;
 }
 
 pid_t startProgram(const std::vector<std::string>& argvIn, const std::string& stdoutPath) {
@@ -143,6 +162,7 @@ XClient::XClient(const std::string& display) : dpy_(XOpenDisplay(display.c_str()
 }
 
 XClient::~XClient() {
+    if (dpy_ && other_) XDestroyWindow(D(dpy_), other_);
     if (dpy_) XCloseDisplay(D(dpy_));
 }
 
@@ -203,6 +223,30 @@ void XClient::setHidden(unsigned long window, bool hidden) {
     } else {
         XChangeProperty(D(dpy_), window, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
     }
+    XSync(D(dpy_), False);
+}
+
+void XClient::focusElsewhere() {
+    if (!dpy_) return;
+    Display* d = D(dpy_);
+    if (!other_) {
+        other_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 1200, 700, 40, 40, 0, 0, 0);
+        XMapWindow(d, other_);
+        XSync(d, False);
+    }
+    XSetInputFocus(d, other_, RevertToParent, CurrentTime);
+    XSync(d, False);
+}
+
+void XClient::focus(unsigned long window) {
+    if (!dpy_) return;
+    XSetInputFocus(D(dpy_), window, RevertToParent, CurrentTime);
+    XSync(D(dpy_), False);
+}
+
+void XClient::moveResize(unsigned long window, int x, int y, unsigned w, unsigned h) {
+    if (!dpy_) return;
+    XMoveResizeWindow(D(dpy_), window, x, y, w, h);
     XSync(D(dpy_), False);
 }
 

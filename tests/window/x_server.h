@@ -32,6 +32,8 @@ private:
 // Runs a program with arguments (no shell) and waits for it; the exit status, or -1
 // when it could not be started. Standard output goes to `out` when given.
 int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+// The same with standard error too.
+int runProgram(const std::vector<std::string>& argv, std::string* out, std::string* err);
 
 // Starts a program without waiting; its output goes to `stdoutPath`. -1 on failure.
 pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath);
@@ -55,12 +57,19 @@ public:
     void sendDeleteWindow(unsigned long window);
     // What a window manager sets when it minimises or restores the window.
     void setHidden(unsigned long window, bool hidden);
+    // What clicking on another program's window does: a small window of the test's own
+    // takes the keyboard focus. focus() gives it back to `window`.
+    void focusElsewhere();
+    void focus(unsigned long window);
+    // What a window manager does to a window it makes fullscreen.
+    void moveResize(unsigned long window, int x, int y, unsigned w, unsigned h);
     // Top-level windows whose name is `name`.
     std::vector<unsigned long> windowsNamed(const std::string& name);
     void sync();
 
 private:
     void* dpy_ = nullptr;
+    unsigned long other_ = 0;
 };
 
 }  // namespace wintest

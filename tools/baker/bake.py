@@ -36,6 +36,8 @@ import scenes  # noqa: E402
 import sounds  # noqa: E402
 
 MANIFEST = ".bake-manifest.json"
+# Where each picture's label is, for the pack checks (no label may sit under a button).
+LABELS = ".labels.json"
 MODULES = {"picture": pictures, "sound": sounds, "particle": particles, "scene": scenes}
 # Sounds take longest (tunes most of all); starting them first keeps the workers busy to
 # the end.
@@ -195,6 +197,28 @@ def write_manifest(out, m):
     os.replace(path + ".tmp", path)
 
 
+def write_labels(out, jobs):
+    """LABELS: picture name -> [x0, y0, x1, y1], its label's text box in the picture's
+    pixels from the top left. Rewritten only when it changes."""
+    boxes = {}
+    for j in sorted(jobs, key=lambda j: j.name):
+        if j.kind == "picture":
+            box = pictures.label_box(j.spec)
+            if box is not None:
+                boxes[j.name] = box
+    text = json.dumps(boxes, indent=0, sort_keys=True) + "\n"
+    path = os.path.join(out, LABELS)
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path + ".tmp", "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
 def remove_empty_dirs(root):
     for dirpath, dirnames, filenames in os.walk(root, topdown=False):
         if dirpath != root and not os.listdir(dirpath):
@@ -307,6 +331,7 @@ def main(argv=None):
             if rel not in new and os.path.isfile(os.path.join(out, rel)):
                 new[rel] = key
     write_manifest(out, new)
+    write_labels(out, jobs)
 
     for f in failures:
         print(f"baker: {f}", file=sys.stderr)

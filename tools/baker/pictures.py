@@ -416,7 +416,9 @@ def draw_character(d, box, spec):
 
 # --- labels --------------------------------------------------------------------------------
 
-def draw_label(d, text, box, colour_, size, stroke):
+def fit_label(d, text, box, size, stroke):
+    """The font and top-left corner that fit `text` into `box` (largest size up to
+    `size`), and the text's bounding box there."""
     x0, y0, x1, y1 = box
     max_w = (x1 - x0) * 0.94
     px = size
@@ -430,8 +432,50 @@ def draw_label(d, text, box, colour_, size, stroke):
     l, t, r, b = d.textbbox((0, 0), text, font=f, stroke_width=stroke)
     x = (x0 + x1) / 2 - (l + r) / 2
     y = (y0 + y1) / 2 - (t + b) / 2
+    return f, x, y, (x + l, y + t, x + r, y + b)
+
+
+def draw_label(d, text, box, colour_, size, stroke):
+    f, x, y, _ = fit_label(d, text, box, size, stroke)
     d.text((x, y), text, font=f, fill=colour_, stroke_width=stroke,
            stroke_fill=(30, 30, 30, 255))
+
+
+def label_layout(spec, ss):
+    """Where render() writes the label of `spec` at supersampling `ss`: the box it fits
+    the text into, the font size it starts from and the stroke width; None without one."""
+    label = spec.get("label")
+    if not label:
+        return None
+    w, h = spec["size"]
+    W, H = w * ss, h * ss
+    shape = spec.get("shape", "roundrect")
+    icon = spec.get("icon")
+    label_at = spec.get("labelAt", "bottom" if (icon or shape == "character") else "centre")
+    stroke = max(1, int(min(w, h) * ss * 0.025))
+    if label_at == "bottom":
+        lb = (0, H * (0.68 if icon else 0.72), W, H * 0.97)
+    elif label_at == "top":
+        lb = (0, H * 0.03, W, H * 0.32)
+    else:
+        lb = (0, H * 0.12, W, H * 0.88)
+    size = spec.get("labelSize", (lb[3] - lb[1]) / ss * 0.8) * ss
+    return str(label), lb, size, stroke
+
+
+def label_box(spec):
+    """The box of the label's text in the baked picture, [x0, y0, x1, y1] in its pixels
+    from the top left (what a reader sees of it), or None without a label."""
+    ss = supersampling(spec)
+    layout_ = label_layout(spec, ss)
+    if layout_ is None:
+        return None
+    text, lb, size, stroke = layout_
+    d = ImageDraw.Draw(Image.new("RGBA", (1, 1)))
+    _, _, _, (x0, y0, x1, y1) = fit_label(d, text, lb, size, stroke)
+    w, h = spec["size"]
+    return [round(max(0.0, x0 / ss), 1), round(max(0.0, y0 / ss), 1),
+            round(min(float(w), x1 / ss), 1), round(min(float(h), y1 / ss), 1)]
 
 
 def supersampling(spec):
@@ -491,15 +535,8 @@ def render(spec):
         ICONS[icon](d, ib, ic, io, max(ss, lw // 2))
     if label:
         lc = colour(spec.get("labelColour", "#ffffff"))
-        stroke = max(1, int(min(w, h) * ss * 0.025))
-        if label_at == "bottom":
-            lb = (0, H * (0.68 if icon else 0.72), W, H * 0.97)
-        elif label_at == "top":
-            lb = (0, H * 0.03, W, H * 0.32)
-        else:
-            lb = (0, H * 0.12, W, H * 0.88)
-        size = spec.get("labelSize", (lb[3] - lb[1]) / ss * 0.8) * ss
-        draw_label(d, str(label), lb, lc, size, stroke)
+        text, lb, size, stroke = label_layout(spec, ss)
+        draw_label(d, text, lb, lc, size, stroke)
     return img if ss == 1 else img.resize((w, h), Image.LANCZOS)
 
 

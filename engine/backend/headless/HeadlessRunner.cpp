@@ -2,8 +2,14 @@
 
 #include <cxxabi.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <typeinfo>
@@ -357,6 +363,23 @@ bool HeadlessRunner::runCommands(const std::vector<ScriptCommand>& commands, std
 
 // --- the program ------------------------------------------------------------------------------
 
+namespace {
+
+// An output folder given on the command line: made when missing, and it must take files.
+bool usableFolder(const std::string& option, const std::string& dir, std::ostream& err) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string why;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) why = "not a folder";
+    else if (fs::create_directories(dir, ec); ec && !fs::is_directory(dir)) why = "cannot create the folder (" + ec.message() + ")";
+    else if (::access(dir.c_str(), W_OK | X_OK) != 0) why = std::string("cannot write in it (") + std::strerror(errno) + ")";
+    if (why.empty()) return true;
+    err << AppIdentity::name() << ": " << option << " " << dir << ": " << why << "\n";
+    return false;
+}
+
+}  // namespace
+
 int parseProgramArguments(const std::vector<std::string>& args, RunnerOptions& options, std::ostream& out,
                           std::ostream& err) {
     std::string error;
@@ -368,7 +391,29 @@ int parseProgramArguments(const std::vector<std::string>& args, RunnerOptions& o
         out << runnerUsage(AppIdentity::name());
         return 0;
     }
+    if (options.version) {
+        out << AppIdentity::name() << " " << (AppIdentity::version().empty() ? "(no version)" : AppIdentity::version())
+            << "\n";
+        return 0;
+    }
+    if (!options.dataDir.empty() && !usableFolder("--data-dir", options.dataDir, err)) return 2;
+    if (!options.shotsDir.empty() && !usableFolder("--shots", options.shotsDir, err)) return 2;
+    if (!checkAssetPack(err)) return 1;
     return -1;
+}
+
+bool checkAssetPack(std::ostream& err) {
+    const std::string& probe = AppIdentity::packProbe();
+    if (probe.empty()) return true;
+    std::string root = FileUtils::get().getResourceRoot();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::path(root) / probe, ec)) return true;
+    err << AppIdentity::name() << ": no asset pack found (no " << probe << " in ";
+    std::vector<std::string> looked = FileUtils::resourceRootCandidates();
+    if (std::find(looked.begin(), looked.end(), root) == looked.end()) looked.insert(looked.begin(), root);
+    for (size_t i = 0; i < looked.size(); ++i) err << (i ? ", " : "") << looked[i];
+    err << "); build it with `make play` or name its folder in ENG_PACK_DIR\n";
+    return false;
 }
 
 int runProgram(const std::vector<std::string>& args, Application& app, std::ostream& out, std::ostream& err) {

@@ -124,9 +124,14 @@ private:
 };
 
 // Parses a program's arguments: -1 to go on with `options` filled in, else the exit
-// status to end with (0 after printing --help, 2 after reporting a bad option on `err`).
+// status to end with: 0 after printing --help or --version; 2 after reporting a bad
+// option, or a --data-dir or --shots folder that cannot be made or written, on `err`;
+// 1 when checkAssetPack fails.
 int parseProgramArguments(const std::vector<std::string>& args, RunnerOptions& options, std::ostream& out,
                           std::ostream& err);
+// True when the resource root holds AppIdentity::packProbe() (or no probe is set); else
+// false, after naming every folder it looked in on `err`.
+bool checkAssetPack(std::ostream& err);
 
 // The game program: parses `args` (without the program name), runs the game headless
 // and writes the event log to `out`, errors to `err`. Exit status: the game's quit status

@@ -68,7 +68,9 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerOptions& o
         if (name == "--headless") { if (!flag(o.headless)) return false; }
         else if (name == "--play") { if (!flag(o.play)) return false; }
         else if (name == "--strict-assets") { if (!flag(o.strictAssets)) return false; }
+        else if (name == "--demo-ads") { if (!flag(o.demoAds)) return false; }
         else if (name == "--help" || name == "-h") { if (!flag(o.help)) return false; }
+        else if (name == "--version") { if (!flag(o.version)) return false; }
         else if (name == "--seconds") {
             if (!takeValue()) return false;
             if (!parseSeconds(value, o.seconds)) {
@@ -104,8 +106,12 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerOptions& o
 
 std::string runnerUsage(const std::string& program) {
     return "usage: " + program + " [options]\n"
-           "  --headless         run without a window, in virtual time\n"
-           "  --play             the interactive run (make play)\n"
+           "Without options the game opens in a window; without a display it plays the story\n"
+           "by itself and writes a storyboard of pictures.\n"
+           "  --headless         run without a window, in virtual time, and print the event\n"
+           "                     log (t=SECONDS KIND ...) on standard output\n"
+           "  --play             the interactive run (the default); with --headless, the\n"
+           "                     storyboard\n"
            "  --seconds N        stop after N seconds of virtual time (default: when the\n"
            "                     game quits, at most 30 minutes)\n"
            "  --script FILE      input script, one command a line (# starts a comment):\n"
@@ -114,13 +120,14 @@ std::string runnerUsage(const std::string& program) {
            "                       shot NAME\n"
            "                     a point P is 'X Y' in design coordinates or @NAME/NAME...\n"
            "  --seed N           seed of the random source (default 1)\n"
-           "  --data-dir DIR     the writable directory (settings, captures)\n"
+           "  --data-dir DIR     the writable directory (settings, captures, the window's log)\n"
            "  --strict-assets    exit non-zero if any asset was missing\n"
-           "  --shots DIR        where screenshots are written\n"
+           "  --shots DIR        where screenshots (the storyboard) are written\n"
            "  --server URL       the feed server\n"
            "  --pictures-dir DIR where saved photos go (default: the user's pictures\n"
            "                     folder)\n"
-           "The event log goes to standard output: t=SECONDS KIND ...\n";
+           "  --demo-ads         show a drawn placeholder where a banner advertisement would be\n"
+           "  --version          print the version and exit\n";
 }
 
 }  // namespace eng

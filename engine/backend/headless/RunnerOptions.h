@@ -10,8 +10,8 @@
 namespace eng {
 
 struct RunnerOptions {
-    bool headless = false;       // --headless: no window (today every run is headless)
-    bool play = false;           // --play: the `make play` run
+    bool headless = false;       // --headless: no window, virtual time, the event log printed
+    bool play = false;           // --play: the interactive run (what no options mean too)
     double seconds = -1;         // --seconds N: virtual time limit; < 0 = none given
     std::string scriptPath;      // --script FILE: input script
     uint64_t seed = 1;           // --seed N: seed of the shared random source
@@ -21,7 +21,9 @@ struct RunnerOptions {
     std::string serverUrl;       // --server URL: the feed server
     std::string picturesDir;     // --pictures-dir DIR: where the platform side saves photos;
                                  // "" = the user's pictures folder
+    bool demoAds = false;        // --demo-ads: the platform stand-in shows a placeholder banner
     bool help = false;           // --help
+    bool version = false;        // --version
 
     // A run without --seconds stops after this much virtual time (30 minutes).
     static constexpr double kDefaultSeconds = 30 * 60;

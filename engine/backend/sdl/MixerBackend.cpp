@@ -21,7 +21,7 @@ int toMixVolume(float v) {
 
 }  // namespace
 
-std::unique_ptr<MixerBackend> MixerBackend::open() {
+std::unique_ptr<MixerBackend> MixerBackend::open(Levels levels) {
     if (g_open) {
         Log::line("audio: the mixer is already open");
         return nullptr;
@@ -40,8 +40,10 @@ std::unique_ptr<MixerBackend> MixerBackend::open() {
     }
     g_open = true;
     std::unique_ptr<MixerBackend> b(new MixerBackend());
+    auto level = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 1.f; };
+    b->levels_ = {level(levels.master), level(levels.music), level(levels.effects)};
     b->channelOwner_.assign(size_t(Mix_AllocateChannels(kInitialChannels)), 0);
-    Mix_VolumeMusic(MIX_MAX_VOLUME);
+    Mix_VolumeMusic(toMixVolume(b->levels_.master * b->levels_.music));
     Log::write("audio: mixer open on driver %s", b->driverName().c_str());
     return b;
 }
@@ -77,8 +79,9 @@ void MixerBackend::playMusic(const std::string& name, const std::string& path, b
         fail("decode music", path);
         return;
     }
-    Mix_VolumeMusic(toMixVolume(musicVolume_));
+    Mix_VolumeMusic(toMixVolume(musicVolume_ * levels_.music * levels_.master));
     if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0) fail("play music", path);
+    else if (paused_) Mix_PauseMusic();
 }
 
 void MixerBackend::stopMusic() {
@@ -90,7 +93,21 @@ void MixerBackend::stopMusic() {
 
 void MixerBackend::setMusicVolume(float volume) {
     musicVolume_ = std::isfinite(volume) ? std::clamp(volume, 0.f, 1.f) : 0.f;
-    Mix_VolumeMusic(toMixVolume(musicVolume_));
+    Mix_VolumeMusic(toMixVolume(musicVolume_ * levels_.music * levels_.master));
+}
+
+void MixerBackend::pauseAll() {
+    if (paused_) return;
+    paused_ = true;
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+}
+
+void MixerBackend::resumeAll() {
+    if (!paused_) return;
+    paused_ = false;
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
 }
 
 bool MixerBackend::isMusicPlaying() { return music_ && Mix_PlayingMusic(); }
@@ -150,7 +167,8 @@ void MixerBackend::playEffect(const EffectRequest& r) {
     }
     if (size_t(ch) >= channelOwner_.size()) channelOwner_.resize(size_t(ch) + 1, 0);
     channelOwner_[size_t(ch)] = r.id;
-    Mix_Volume(ch, toMixVolume(r.gain));
+    Mix_Volume(ch, toMixVolume((std::isfinite(r.gain) ? std::clamp(r.gain, 0.f, 1.f) : 0.f) * levels_.effects * levels_.master));
+    if (paused_) Mix_Pause(ch);
     // Panning persists on a channel, so each start sets it; 255/255 removes the effect.
     float pan = std::isfinite(r.pan) ? std::clamp(r.pan, -1.f, 1.f) : 0.f;
     if (pan == 0.f) {

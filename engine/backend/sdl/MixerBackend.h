@@ -5,8 +5,13 @@
 // left/right balance; pitch is ignored, the mixer has no rate control.
 // With SDL_AUDIODRIVER=dummy everything works and nothing is heard.
 //
-// The backend owns SDL's audio subsystem while it lives: `open` starts it, the
-// destructor halts every channel and shuts it down.
+// Mix levels. Every sound of the pack is normalised to a peak of -1 dBFS, and the mixer
+// adds the channels up and clips the sum, so music and a voice line at full volume clip
+// wherever their peaks meet (a session of the menu and chapter 1 measured 710 samples at
+// full scale). So the music plays at half the level of voices and effects, and all of
+// it under a master of one half: a voice over the music peaks at about -3.5 dBFS, and
+// only a voice, an effect and the music peaking on the same sample would reach full
+// scale.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +27,19 @@ typedef struct _Mix_Music Mix_Music;
 
 namespace eng {
 
+struct MixLevels {
+    float master = 0.5f;   // headroom for everything
+    float music = 0.5f;    // times the game's music volume: the music under the voices
+    float effects = 1.f;   // times each effect's gain (voice lines are effects)
+};
+
 class MixerBackend : public AudioBackend {
 public:
+    using Levels = MixLevels;
+
     // Opens the audio device (44.1 kHz stereo). Null, with a log line, when no device
     // can be opened; the caller keeps a silent backend then.
-    static std::unique_ptr<MixerBackend> open();
+    static std::unique_ptr<MixerBackend> open(Levels levels = {});
     ~MixerBackend() override;
     MixerBackend(const MixerBackend&) = delete;
     MixerBackend& operator=(const MixerBackend&) = delete;
@@ -44,6 +57,13 @@ public:
     // Decodes `path` into the effect cache (what playEffect does first). False, with a
     // log line, when the file cannot be decoded.
     bool preload(const std::string& path);
+    // Holds every channel and the music where they are (the app in the background) and
+    // lets them go on; effects started while paused start paused.
+    void pauseAll();
+    void resumeAll();
+    bool isPaused() const { return paused_; }
+    const Levels& levels() const { return levels_; }
+
     // Files that failed to decode or to start since the backend opened (music or effect).
     const std::vector<std::string>& failures() const { return failures_; }
     // Name of the SDL audio driver in use ("dummy", "pulseaudio", ...).
@@ -67,6 +87,8 @@ private:
     bool chunkInUse(Mix_Chunk* chunk) const;
     void fail(const std::string& what, const std::string& path);
 
+    Levels levels_;
+    bool paused_ = false;
     Mix_Music* music_ = nullptr;
     float musicVolume_ = 1.f;
     std::map<std::string, Cached> cache_;

@@ -38,6 +38,17 @@ std::string programDir() {
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
+// Beside the program in a build folder (where its pack is); an installed program's
+// folder is not the user's to write in, so there it goes to the user's data folder.
+std::string defaultStoryboardDir(const RunnerOptions& options) {
+    fs::path beside = fs::path(programDir());
+    std::error_code ec;
+    if (fs::is_directory(beside / "pack", ec)) return (beside / "storyboard").string();
+    FileUtils::get().setWritablePath(options.dataDir);
+    std::string data = FileUtils::get().getWritablePath();
+    return data.empty() ? (beside / "storyboard").string() : (fs::path(data) / "storyboard").string();
+}
+
 bool envSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -205,14 +216,43 @@ StoryboardRun playIsolated(Application& app, const RunnerOptions& base, const st
     return run;
 }
 
-int runWindow(const RunnerOptions& options, Application& app, std::ostream& out, std::ostream& err) {
+// Engine diagnostics are "module: text"; those that report a failure are the ones a
+// person at the terminal should see.
+bool reportsAProblem(const std::string& kind, const std::string& text) {
+    if (kind != "log") return false;
+    size_t colon = text.find(": ");
+    if (colon == std::string::npos || colon == 0 || colon > 24) return false;
+    for (size_t i = 0; i < colon; ++i)
+        if (!std::islower(static_cast<unsigned char>(text[i])) && text[i] != ' ') return false;
+    for (const char* word : {"cannot ", "no ", "refused", "ignored", "dropped", "too large", "not a ", "failed"})
+        if (text.find(word, colon) != std::string::npos) return true;
+    return false;
+}
+
+int runWindow(const RunnerOptions& options, Application& app, std::ostream& out, std::ostream& err,
+              std::string& whyNot) {
     FileUtils::get().setWritablePath(options.dataDir);
     NetConfig::setServer(options.serverUrl);
     Random::shared().seed(options.seed);
+    // The event log of a window session goes to a file in the user's data folder; the
+    // terminal gets the start, the problems and the end.
+    const std::string dataDir = FileUtils::get().getWritablePath();
+    const std::string logPath = dataDir.empty() ? std::string() : dataDir + "events.log";
+    std::ofstream logFile;
+    if (!logPath.empty()) logFile.open(logPath, std::ios::binary | std::ios::trunc);
     EventLog& log = EventLog::shared();
     log.clear();
     log.setClock(nullptr);  // the director's time
-    log.setOutput([&out](const std::string& line) { out << line << std::endl; });
+    bool echo = false;  // an open that fails says why in the caller's one line
+    log.setOutput([&logFile, &err, &echo](const std::string& line) {
+        if (logFile.is_open()) logFile << line << '\n' << std::flush;
+        if (!echo) return;
+        // "t=1.234 kind text"
+        size_t a = line.find(' ');
+        size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+        if (b != std::string::npos && reportsAProblem(line.substr(a + 1, b - a - 1), line.substr(b + 1)))
+            err << AppIdentity::name() << ": " << line.substr(b + 1) << std::endl;
+    });
     Log::setSink([](const std::string& line) { EventLog::shared().write("log", line); });
     Director::get().setSceneObserver(
         [](Scene* s) { EventLog::shared().write("scene", HeadlessRunner::sceneName(s)); });
@@ -225,26 +265,35 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
     SdlFrontend front;
     int status = 1;
     if (front.open()) {
-        out << AppIdentity::name() << ": playing in a window; user data in " << FileUtils::get().getWritablePath() << std::endl;
+        echo = true;
+        out << AppIdentity::name() << ": playing in a window (F11: fullscreen); user data in "
+            << (dataDir.empty() ? std::string("memory only") : dataDir);
+        if (logFile.is_open()) out << "; event log in " << logPath;
+        out << std::endl;
+        if (!logFile.is_open() && !logPath.empty()) err << AppIdentity::name() << ": cannot write " << logPath << "\n";
         status = front.run(app);
         log.write("quit", std::to_string(status));
+        out << AppIdentity::name() << ": quit (" << status << ")" << std::endl;
     } else {
         status = -1;
+        whyNot = front.openError();
     }
     front.close();
     Director::get().setSceneObserver(nullptr);
     Log::setSink(nullptr);
     log.setOutput(nullptr);
-    if (status == -1) err << AppIdentity::name() << ": no window could be opened\n";
     return status;
 }
 
 }  // namespace
 
 bool isPlayRun(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--play") == 0) return true;
-    return false;
+    bool play = false, headless = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--play") == 0) play = true;
+        if (std::strcmp(argv[i], "--headless") == 0) headless = true;
+    }
+    return play || !headless;
 }
 
 bool haveDisplay() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY"); }
@@ -299,16 +348,22 @@ int runPlay(const std::vector<std::string>& args, Application& app, std::ostream
     RunnerOptions options;
     if (int status = parseProgramArguments(args, options, out, err); status >= 0) return status;
 
-    if (!options.headless && haveDisplay()) {
-        int status = runWindow(options, app, out, err);
-        if (status != -1) return status;
-        err << AppIdentity::name() << ": playing headless instead\n";
+    if (!options.headless) {
+        std::string whyNot;
+        if (!haveDisplay()) {
+            whyNot = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+        } else {
+            int status = runWindow(options, app, out, err, whyNot);
+            if (status != -1) return status;
+        }
+        err << AppIdentity::name() << ": " << whyNot << "; playing the story by itself into a storyboard instead"
+            << std::endl;
     }
 
     std::vector<std::string> scripts;
     if (!options.scriptPath.empty()) scripts.push_back(options.scriptPath);
     else scripts = findPlaythroughScripts();
-    std::string dir = !options.shotsDir.empty() ? options.shotsDir : (fs::path(programDir()) / "storyboard").string();
+    std::string dir = !options.shotsDir.empty() ? options.shotsDir : defaultStoryboardDir(options);
     if (scripts.empty()) out << AppIdentity::name() << ": no playthrough scripts found; playing 30 s from launch\n";
 
     StoryboardReport report = writeStoryboard(app, options, scripts, dir);

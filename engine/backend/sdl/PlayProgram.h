@@ -1,14 +1,18 @@
-// `PROGRAM --play`, the interactive run (`make play` for the game).
+// The interactive run: `PROGRAM` with no options, or `PROGRAM --play` (`make play` for
+// the game).
 //
-// With a display (DISPLAY or WAYLAND_DISPLAY set, and no --headless) the game opens in a
-// window (SdlFrontend) with sound, and the event log goes to standard output.
+// With a display (DISPLAY or WAYLAND_DISPLAY set, a window SDL can show, and no
+// --headless) the game opens in a window (SdlFrontend) with sound. The event log goes
+// to "events.log" in the user's data folder; standard output gets a line saying where
+// that is, and standard error the log lines that report a problem.
 //
-// Without one, the game plays itself: one headless run per playthrough script (every
+// Without one (it says why in one line), the game plays itself: one headless run per playthrough script (every
 // *.txt of AppIdentity::playScriptsDir(), in name order, or just --script FILE), each from a
 // fresh launch and a fresh data folder, and when there is no script one run of 30 s of
 // virtual time from launch. Each run is a child process of its own, so a game that
 // crashes in one chapter costs only that chapter. Every run leaves under the storyboard
-// folder (--shots DIR, else "storyboard" beside the program):
+// folder (--shots DIR, else "storyboard" beside the program in a build folder, or in the
+// user's data folder for an installed program):
 //   NAME/NNNN-<scene or shot>.png   a picture at every scene switch and `shot` command
 //   NAME/events.log                 the run's event log
 //   NAME/pictures/                  the photos the run saved (unless --pictures-dir)
@@ -31,7 +35,8 @@ namespace eng {
 
 class Application;
 
-// True when the arguments hold --play (the program's main hands those runs here).
+// True unless the arguments ask for the headless runner (--headless without --play):
+// the program's main hands these runs here.
 bool isPlayRun(int argc, char** argv);
 // True when a display is there to open a window on.
 bool haveDisplay();

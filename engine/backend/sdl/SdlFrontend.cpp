@@ -4,6 +4,8 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
@@ -41,29 +43,51 @@ bool SdlFrontend::open() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!options_.renderDriver.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, options_.renderDriver.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Log::write("window: no display (%s)", SDL_GetError());
+    // With only an X display named, X it is: SDL would otherwise go on to other drivers
+    // and end up on an invisible one.
+    const char* askedDriver = std::getenv("SDL_VIDEODRIVER");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x = std::getenv("DISPLAY");
+    if (!(askedDriver && *askedDriver) && !(wayland && *wayland) && x && *x) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    openError_.clear();
+    auto fail = [this](const std::string& why) {
+        openError_ = why;
+        Log::line("window: " + why);
         return false;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::string where = x && *x && !(wayland && *wayland) ? "DISPLAY=" + std::string(x) + " cannot be reached: " : "";
+        return fail("no display (" + where + SDL_GetError() + ")");
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string driverName = driver ? driver : "";
+    if (driverName == "offscreen" || driverName == "dummy") {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (askedDriver && *askedDriver) return fail("no display (SDL_VIDEODRIVER=" + std::string(askedDriver) + " shows nothing)");
+        std::string where = x && *x ? "DISPLAY=" + std::string(x) : "the Wayland display";
+        return fail("no display (" + where + " cannot be reached; SDL fell back to its " + driverName +
+                    " driver, which shows nothing)");
     }
     const std::string& title = options_.title.empty() ? AppIdentity::title() : options_.title;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, options_.width), std::max(1, options_.height),
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               std::max(1, options_.width), std::max(1, options_.height), flags);
     if (!window_) {
-        Log::write("window: cannot create the window (%s)", SDL_GetError());
+        std::string why = std::string("cannot create the window (") + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return false;
+        return fail(why);
     }
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdlRenderer_) {
-        Log::write("window: no renderer (%s)", SDL_GetError());
+        std::string why = std::string("no renderer (") + SDL_GetError() + ")";
         close();
-        return false;
+        return fail(why);
     }
     renderer_ = std::make_unique<Renderer>(options_.width, options_.height);
     quitting_ = false;
-    background_ = false;
+    background_ = focusLost_ = minimised_ = false;
     pressed_ = false;
     updateFrameSize();
     Director::get().setHasView(true);
@@ -79,7 +103,8 @@ bool SdlFrontend::open() {
     DesktopOpener::install(&opener_);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdlRenderer_, &info);
-    Log::write("window: open %dx%d (%s)", options_.width, options_.height, info.name ? info.name : "?");
+    Log::write("window: open %dx%d (%s on %s)", options_.width, options_.height, info.name ? info.name : "?",
+               driverName.c_str());
     return true;
 }
 
@@ -101,10 +126,32 @@ void SdlFrontend::close() {
     texW_ = texH_ = 0;
 }
 
-Size SdlFrontend::frameSize() const {
+Size SdlFrontend::outputSize() const {
     int w = 0, h = 0;
     if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
     return Size(float(w), float(h));
+}
+
+Rect SdlFrontend::letterbox(Size output, Size design) {
+    if (output.width < 1 || output.height < 1 || design.width <= 0 || design.height <= 0) return {};
+    float scale = std::min(output.width / design.width, output.height / design.height);
+    float w = std::clamp(std::round(design.width * scale), 1.f, output.width);
+    float h = std::clamp(std::round(design.height * scale), 1.f, output.height);
+    return {std::floor((output.width - w) / 2), std::floor((output.height - h) / 2), w, h};
+}
+
+bool SdlFrontend::isFullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlFrontend::setFullscreen(bool on) {
+    if (!window_ || on == isFullscreen()) return;
+    if (pressed_) touchCancelled();
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::write("window: cannot %s fullscreen (%s)", on ? "go" : "leave", SDL_GetError());
+    else
+        Log::line(on ? "window: fullscreen" : "window: windowed");
+    updateFrameSize();
 }
 
 unsigned long SdlFrontend::x11Window() const {
@@ -118,10 +165,11 @@ unsigned long SdlFrontend::x11Window() const {
 }
 
 void SdlFrontend::updateFrameSize() {
-    Size s = frameSize();
-    if (s.width < 1 || s.height < 1) return;  // minimised to nothing: keep the last size
-    Director::get().setFrameSize(s);
-    renderer_->resize(int(s.width), int(s.height));
+    Rect v = letterbox(outputSize(), Director::get().getDesignResolution());
+    if (v.size.width < 1 || v.size.height < 1) return;  // minimised to nothing: keep the last size
+    viewport_ = v;
+    Director::get().setFrameSize(v.size);
+    renderer_->resize(int(v.size.width), int(v.size.height));
 }
 
 // --- the loop ------------------------------------------------------------------------------
@@ -175,6 +223,7 @@ int SdlFrontend::run(Application& app) {
 }
 
 void SdlFrontend::present() {
+    if (!(letterbox(outputSize(), Director::get().getDesignResolution()) == viewport_)) updateFrameSize();
     renderer_->renderRunningScene();
     int w = renderer_->width(), h = renderer_->height();
     if (!texture_ || texW_ != w || texH_ != h) {
@@ -198,8 +247,10 @@ void SdlFrontend::present() {
             std::copy_n(src + size_t(y) * w * 4, size_t(w) * 4, static_cast<uint8_t*>(dst) + size_t(y) * pitch);
         SDL_UnlockTexture(texture_);
     }
-    SDL_RenderClear(sdlRenderer_);
-    SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
+    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+    SDL_RenderClear(sdlRenderer_);  // the bars
+    SDL_Rect picture{int(viewport_.origin.x), int(viewport_.origin.y), w, h};
+    SDL_RenderCopy(sdlRenderer_, texture_, nullptr, &picture);
     SDL_RenderPresent(sdlRenderer_);
     ++presented_;
 }
@@ -218,20 +269,20 @@ void SdlFrontend::handleEvent(const SDL_Event& e) {
             if (e.button.button == SDL_BUTTON_LEFT) touchBegan(e.button.x, e.button.y);
             break;
         case SDL_MOUSEMOTION:
-            if (pressed_) {
-                if (insideWindow(e.motion.x, e.motion.y)) touchMoved(e.motion.x, e.motion.y);
-                else touchCancelled();
-            }
+            if (pressed_) touchMoved(e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT && pressed_) {
-                if (insideWindow(e.button.x, e.button.y)) touchEnded(e.button.x, e.button.y);
-                else touchCancelled();
-            }
+            if (e.button.button == SDL_BUTTON_LEFT && pressed_) touchEnded(e.button.x, e.button.y);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
+            SDL_Keycode sym = e.key.keysym.sym;
+            bool toggle = sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
+            if (toggle) {  // the window's own key: the game never sees it
+                if (e.type == SDL_KEYDOWN) setFullscreen(!isFullscreen());
+                break;
+            }
             KeyCode code = KeyCode::NONE;
             switch (e.key.keysym.sym) {
                 case SDLK_ESCAPE:
@@ -261,16 +312,26 @@ void SdlFrontend::handleWindowEvent(const SDL_Event& e) {
             updateFrameSize();
             break;
         case SDL_WINDOWEVENT_LEAVE:
-        case SDL_WINDOWEVENT_FOCUS_LOST:
             if (pressed_) touchCancelled();
             break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focusLost_ = true;
+            updateBackground();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focusLost_ = false;
+            updateBackground();
+            break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            if (pressed_) touchCancelled();
-            enterBackground();
+        case SDL_WINDOWEVENT_HIDDEN:
+            minimised_ = true;
+            updateBackground();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-            enterForeground();
+        case SDL_WINDOWEVENT_SHOWN:
+            minimised_ = false;
+            updateBackground();
             break;
         case SDL_WINDOWEVENT_CLOSE:
             quitting_ = true;
@@ -280,10 +341,20 @@ void SdlFrontend::handleWindowEvent(const SDL_Event& e) {
     }
 }
 
+void SdlFrontend::updateBackground() {
+    if (focusLost_ || minimised_) enterBackground();
+    else enterForeground();
+}
+
+// The platform's part of going to the background: the touch under way ends, the sound
+// holds; the game's own part (its frame loop) is the hook's.
 void SdlFrontend::enterBackground() {
     if (background_) return;
     background_ = true;
+    if (pressed_) touchCancelled();
     Log::line("window: background");
+    if (ownsAudio_)
+        if (auto* mixer = dynamic_cast<MixerBackend*>(&AudioEngine::shared().backend())) mixer->pauseAll();
     if (onEnterBackground) onEnterBackground();
 }
 
@@ -291,36 +362,43 @@ void SdlFrontend::enterForeground() {
     if (!background_) return;
     background_ = false;
     Log::line("window: foreground");
+    if (ownsAudio_)
+        if (auto* mixer = dynamic_cast<MixerBackend*>(&AudioEngine::shared().backend())) mixer->resumeAll();
     if (onEnterForeground) onEnterForeground();
 }
 
-// Mouse positions come in window points; the frame may have more pixels (high density).
-Vec2 SdlFrontend::toFramePixels(int x, int y) const {
+// Mouse positions come in window points; the window may have more pixels (high
+// density), and the picture sits inside it at the viewport.
+bool SdlFrontend::toFramePixels(int x, int y, Vec2& out) const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    Size f = frameSize();
-    float sx = ww > 0 ? f.width / float(ww) : 1.f;
-    float sy = wh > 0 ? f.height / float(wh) : 1.f;
+    if (x < 0 || y < 0 || x >= ww || y >= wh) return false;
+    Size o = outputSize();
+    float sx = ww > 0 ? o.width / float(ww) : 1.f;
+    float sy = wh > 0 ? o.height / float(wh) : 1.f;
     // The centre of the pixel the pointer is on.
-    return Vec2((float(x) + 0.5f) * sx, (float(y) + 0.5f) * sy);
-}
-
-bool SdlFrontend::insideWindow(int x, int y) const {
-    int ww = 0, wh = 0;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    return x >= 0 && y >= 0 && x < ww && y < wh;
+    Vec2 p((float(x) + 0.5f) * sx - viewport_.origin.x, (float(y) + 0.5f) * sy - viewport_.origin.y);
+    if (p.x < 0 || p.y < 0 || p.x >= viewport_.size.width || p.y >= viewport_.size.height) return false;
+    out = p;
+    return true;
 }
 
 void SdlFrontend::touchBegan(int x, int y) {
     if (pressed_) touchCancelled();  // a second press without a release: start afresh
-    touch_.begin(0, toFramePixels(x, y));
+    Vec2 p;
+    if (background_ || !toFramePixels(x, y, p)) return;  // on a bar: no touch
+    touch_.begin(0, p);
     pressed_ = true;
     std::vector<Touch*> touches{&touch_};
     Director::get().eventDispatcher().dispatchTouch(TouchPhase::Began, touches);
 }
 
 void SdlFrontend::touchMoved(int x, int y) {
-    Vec2 p = toFramePixels(x, y);
+    Vec2 p;
+    if (!toFramePixels(x, y, p)) {  // off the picture, as off a phone's screen
+        touchCancelled();
+        return;
+    }
     if (p == touch_.getLocationInView()) return;
     touch_.moveTo(p);
     std::vector<Touch*> touches{&touch_};
@@ -328,7 +406,11 @@ void SdlFrontend::touchMoved(int x, int y) {
 }
 
 void SdlFrontend::touchEnded(int x, int y) {
-    Vec2 p = toFramePixels(x, y);
+    Vec2 p;
+    if (!toFramePixels(x, y, p)) {
+        touchCancelled();
+        return;
+    }
     if (!(p == touch_.getLocationInView())) touch_.moveTo(p);
     pressed_ = false;
     std::vector<Touch*> touches{&touch_};
