@@ -25,7 +25,6 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "planting/planting.csb";
 const char* const kToolsFile = "planting/trowelAnim.csb";
 const char* const kTools[4] = {"trowel", "seedbag", "fertilizer", "shower"};
@@ -42,53 +41,17 @@ Rect drawn(Node* tool) {
     return r;
 }
 
-class PackPlanting : public ::testing::Test {
+class PackPlanting : public PackTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
+        PackTest::SetUp();
         main_ = SceneFiles::loadNode(kScene);
-        keep_.push_back(main_);
+        keep(main_);
         main_->setPosition({0, 0});  // as the game adds it: anchor (0, 0) at the origin
     }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    Node* load(const std::string& file) {
-        Node* n = SceneFiles::loadNode(file);
-        keep_.push_back(n);
-        return n;
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    Node* at(const std::string& path) {
-        Node* n = walk(main_, path);
-        EXPECT_NE(n, nullptr) << path;
-        return n;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
-    // The point the bobbing arrow shown at `arrow` points down at: just below its picture.
-    static Vec2 pointedAt(Vec2 arrow) {
-        Sprite* a = Sprite::create("arrow.png");
-        return {arrow.x, arrow.y - a->getContentSize().height / 2 - 3};
-    }
+    Node* at(const std::string& path) { return PackTest::at(main_, path); }
 
     Node* main_ = nullptr;
-    std::vector<RefPtr<Node>> keep_;
 };
 
 // --- names, timelines, starting state ---------------------------------------------------------

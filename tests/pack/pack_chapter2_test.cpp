@@ -25,7 +25,6 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "purchasingItems/itemPurchasing.csb";
 
 const Rect kDropZone{401.f, 49.61f, 235.64f, 132.29f};
@@ -38,59 +37,23 @@ const Vec2 kMixingHomes[8] = {{231.23f, 467.11f}, {236.28f, 387.0f}, {282.76f, 2
                               {566.22f, 256.96f}, {652.6f, 284.16f}, {720.64f, 267.97f}, {714.99f, 455.99f}};
 const float kPourDelays[8] = {2.16f, 1.66f, 2.f, 2.f, 1.6f, 2.f, 1.6f, 1.6f};
 
-class PackChapter2 : public ::testing::Test {
+class PackChapter2 : public PackTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
+        PackTest::SetUp();
         main_ = SceneFiles::loadNode(kScene);
-        keep_.push_back(main_);
+        keep(main_);
         main_->setPosition({0, 0});  // as the game adds it: anchor (0, 0) at the origin
     }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    Node* load(const std::string& file) {
-        Node* n = SceneFiles::loadNode(file);
-        keep_.push_back(n);
-        return n;
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    Node* at(const std::string& path) {
-        Node* n = walk(main_, path);
-        EXPECT_NE(n, nullptr) << path;
-        return n;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
+    Node* at(const std::string& path) { return PackTest::at(main_, path); }
     // The kitchen as the game shows it once grown.
     Node* growKitchen() {
         Node* k = at("cooKingBg");
         if (k) k->setScale(1.f);
         return k;
     }
-    // The point a bobbing arrow shown at `arrow` points down at: just below its picture.
-    static Vec2 pointedAt(Vec2 arrow) {
-        Sprite* a = Sprite::create("arrow.png");
-        return {arrow.x, arrow.y - a->getContentSize().height / 2 - 3};
-    }
 
     Node* main_ = nullptr;
-    std::vector<RefPtr<Node>> keep_;
 };
 
 // --- names, timelines, starting state ---------------------------------------------------------

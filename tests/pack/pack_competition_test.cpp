@@ -25,60 +25,21 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "judgeOpenion/competition.csb";
 
-float overlapArea(const Rect& a, const Rect& b) {
-    float w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
-    float h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
-    return w > 0 && h > 0 ? w * h : 0.f;
-}
+const char* const kStory = "GamePlayScenceCompetition";
 
-bool inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
-    return inner.minX() >= outer.minX() - slack && inner.maxX() <= outer.maxX() + slack &&
-           inner.minY() >= outer.minY() - slack && inner.maxY() <= outer.maxY() + slack;
-}
-
-// This chapter's frame: home and next in the middle of the top edge, sound bottom right.
-const Rect kHome{450 - 48, 580 - 48, 96, 96}, kNext{550 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 60 - 42, 84, 84};
-
-class PackCompetition : public ::testing::Test {
+class PackCompetition : public PackTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
+        PackTest::SetUp();
         root = SceneFiles::loadNode(kScene);
-        keep_.push_back(root);
+        keep(root);
         root->setPosition({0, 0});
         root->setAnchorPoint({0, 0});
     }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
-    static void expectClearOfButtons(const Rect& box) {
-        EXPECT_EQ(overlapArea(box, kHome), 0.f) << "under the home button";
-        EXPECT_EQ(overlapArea(box, kNext), 0.f) << "under the next button";
-        EXPECT_EQ(overlapArea(box, kSound), 0.f) << "under the sound button";
-    }
+    static void expectClearOfButtons(const Rect& box) { PackTest::expectClearOfButtons(box, kStory); }
     Node* root = nullptr;
-    std::vector<RefPtr<Node>> keep_;
 };
 
 TEST_F(PackCompetition, EveryNodeAndAnimationTheGameAsksForIsThereAndEveryTrackFindsItsNode) {

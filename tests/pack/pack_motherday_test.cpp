@@ -25,37 +25,21 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kShop = "construction/Construction_1.csb";
 const char* const kCloseUp = "mothersDay/motherDay.csb";
 
 // The frame's buttons of this scene (their pictures are 96 x 96, the sound button 84 x 84).
-const Rect kButtons[] = {{60 - 48, 580 - 48, 96, 96}, {210 - 48, 580 - 48, 96, 96},
-                         {850 - 48, 580 - 48, 96, 96}, {900 - 42, 60 - 42, 84, 84}};
-const char* const kButtonNames[] = {"home", "next", "camera", "sound"};
+const char* const kStory = "GamePlayScenceMotherDay";
 const Vec2 kSlots[] = {{268.5f, 41.5f}, {469.5f, 41.5f}, {670.5f, 41.5f}};
 const char* const kGridFolders[] = {"motherDay1/gridBoket/", "motherDay1/gridRibbbons/", "motherDay1/gridTags/"};
 const char* const kAppliedFolders[] = {"motherDay1/bukahCover/", "motherDay1/ribbon/", "motherDay1/Tags/"};
 
-std::string str(const Rect& r) {
-    std::ostringstream s;
-    s << r.minX() << "," << r.minY() << " " << r.size.width << "x" << r.size.height;
-    return s.str();
-}
 
-bool inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
-    return inner.minX() >= outer.minX() - slack && inner.maxX() <= outer.maxX() + slack &&
-           inner.minY() >= outer.minY() - slack && inner.maxY() <= outer.maxY() + slack;
-}
 
-class PackMotherDay : public ::testing::Test {
+class PackMotherDay : public PackTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
+        PackTest::SetUp();
         shop = load(kShop);
         ASSERT_NE(shop, nullptr);
         // The game adds the shop at the origin, unscaled.
@@ -64,40 +48,13 @@ protected:
         closeUp = load(kCloseUp);
         ASSERT_NE(closeUp, nullptr);
     }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    Node* load(const std::string& file) {
-        Node* n = SceneFiles::loadNode(file);
-        if (n) keep_.push_back(n);
-        return n;
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
     Size pictureSize(const std::string& file) {
         Sprite* s = Sprite::create(file);
-        keep_.push_back(s);
+        keep(s);
         return s->getContentSize();
     }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
     // A target a finger can hit: large enough, on the screen, and under none of the buttons.
-    static void expectTappable(const Rect& box) {
-        EXPECT_GE(box.size.width, 40.f) << "too small for a finger: " << str(box);
-        EXPECT_GE(box.size.height, 40.f) << "too small for a finger: " << str(box);
-        EXPECT_TRUE(inside(box, kScreen)) << str(box);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(area(intersection(box, kButtons[i])), 0.f) << "under the " << kButtonNames[i] << " button: " << str(box);
-    }
+    static void expectTappable(const Rect& box) { PackTest::expectTappable(box, kStory); }
     // A node the game grows from scale 0 about its place, whose space is the screen's at scale 1.
     static void expectGrowsInScreenSpace(Node* n) {
         n->setScale(1.f);
@@ -110,7 +67,6 @@ protected:
     }
     Node* shop = nullptr;
     Node* closeUp = nullptr;
-    std::vector<RefPtr<Ref>> keep_;
 };
 
 TEST_F(PackMotherDay, EveryNodeAnimationPictureAndSoundTheGameNamesIsThere) {
@@ -324,7 +280,7 @@ TEST_F(PackMotherDay, TheGirlsStandOnTheScreenWhereTheGameMovesThemAndLeaveItWhe
         Rect b = worldBox(body);
         if (pl.onScreen) {
             EXPECT_TRUE(inside(b, kScreen, 30.f)) << str(b);
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(area(intersection(b, kButtons[i])), 0.f) << kButtonNames[i];
+            expectClearOfButtons(b, kStory);
         } else {
             EXPECT_EQ(area(intersection(b, kScreen)), 0.f) << str(b);
         }

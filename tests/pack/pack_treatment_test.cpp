@@ -24,7 +24,6 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "planting/planting_0.csb";
 const char* const kPlantsFile = "planting/plantGrowing/plantGrowing.csb";
 const char* const kToolsFile = "planting/trowelAnim.csb";
@@ -46,48 +45,17 @@ bool onScreen(Node* n) {
     return area(intersection(worldBox(n), kScreen)) > 0.f;
 }
 
-class PackTreatment : public ::testing::Test {
+class PackTreatment : public PackTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
+        PackTest::SetUp();
         main_ = SceneFiles::loadNode(kScene);
-        keep_.push_back(main_);
+        keep(main_);
         main_->setPosition({0, 0});
     }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    Node* load(const std::string& file) {
-        Node* n = SceneFiles::loadNode(file);
-        keep_.push_back(n);
-        return n;
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    Node* at(const std::string& path) {
-        Node* n = walk(main_, path);
-        EXPECT_NE(n, nullptr) << path;
-        return n;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
+    Node* at(const std::string& path) { return PackTest::at(main_, path); }
 
     Node* main_ = nullptr;
-    std::vector<RefPtr<Node>> keep_;
 };
 
 // --- names, timelines, the ranges the game plays -------------------------------------------------

@@ -27,13 +27,11 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "party/party.csb";
 
 // The party's frame buttons: home (60, 580) and camera (850, 580), 96 square; the sound
 // button (900, 60), 84 square.
-const Rect kButtons[] = {{12, 532, 96, 96}, {802, 532, 96, 96}, {858, 18, 84, 84}};
-const char* const kButtonNames[] = {"home", "camera", "sound"};
+const char* const kStory = "GamePlayScenceEating";
 
 const Vec2 kPlantSpot{806.94f, 422.12f};
 const Vec2 kPlantTargets[] = {{167.39f, 456.39f}, {458.22f, 385.39f}, {812.29f, 458.63f}};
@@ -47,18 +45,8 @@ const Vec2 kGlassTable[] = {{415.9f, 261.33f}, {430.43f, 212.58f}, {627.82f, 251
 const Vec2 kGlassDrink[] = {{478.16f, 368.68f}, {200.74f, 375.68f}, {746.98f, 359.22f}};
 const int kGlassGirl[] = {0, 2, 1};
 
-float overlapArea(const Rect& a, const Rect& b) { return area(intersection(a, b)); }
 
-bool inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
-    return inner.minX() >= outer.minX() - slack && inner.maxX() <= outer.maxX() + slack &&
-           inner.minY() >= outer.minY() - slack && inner.maxY() <= outer.maxY() + slack;
-}
 
-std::string str(const Rect& r) {
-    std::ostringstream s;
-    s << r.minX() << "," << r.minY() << " " << r.size.width << "x" << r.size.height;
-    return s.str();
-}
 
 Rect boxAt(Node* n, Vec2 at) {
     Vec2 was = n->getPosition();
@@ -68,48 +56,21 @@ Rect boxAt(Node* n, Vec2 at) {
     return box;
 }
 
-class PackParty : public ::testing::Test {
+class PackParty : public PackTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
+        PackTest::SetUp();
         root = SceneFiles::loadNode(kScene);
         ASSERT_NE(root, nullptr);
-        keep_.push_back(root);
+        keep(root);
     }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
-    static void expectTappable(const Rect& box) {
-        EXPECT_GE(box.size.width, 40.f) << "too small for a finger";
-        EXPECT_GE(box.size.height, 40.f) << "too small for a finger";
-        EXPECT_TRUE(inside(box, kScreen)) << str(box);
-        for (int b = 0; b < 3; ++b) EXPECT_EQ(overlapArea(box, kButtons[b]), 0.f) << "under the " << kButtonNames[b] << " button";
-    }
+    static void expectTappable(const Rect& box) { PackTest::expectTappable(box, kStory); }
     Node* child(const std::string& path) {
         Node* n = walk(root, path);
         EXPECT_NE(n, nullptr) << path;
         return n;
     }
     Node* root = nullptr;
-    std::vector<RefPtr<Node>> keep_;
 };
 
 TEST_F(PackParty, EveryNodeAndAnimationTheGameAsksForIsThereAndEachFitsItsWait) {
@@ -209,8 +170,7 @@ TEST_F(PackParty, WhatTheGameShowsOrGrowsStartsHiddenOrAtScaleZeroAndTheRestStan
         g->setPosition(w.at);
         Rect there = worldBox(body);
         EXPECT_TRUE(inside(there, kScreen)) << str(there);
-        for (int b = 0; b < 3; ++b)
-            EXPECT_EQ(overlapArea(there, kButtons[b]), 0.f) << "under the " << kButtonNames[b] << " button";
+        expectClearOfButtons(there, kStory);
     }
 }
 

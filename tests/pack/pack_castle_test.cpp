@@ -23,75 +23,26 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "castleDecoration/castleDecoration.csb";
 
-float overlapArea(const Rect& a, const Rect& b) {
-    float w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
-    float h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
-    return w > 0 && h > 0 ? w * h : 0.f;
-}
-
-bool inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
-    return inner.minX() >= outer.minX() - slack && inner.maxX() <= outer.maxX() + slack &&
-           inner.minY() >= outer.minY() - slack && inner.maxY() <= outer.maxY() + slack;
-}
-
-std::string str(const Rect& r) {
-    std::ostringstream s;
-    s << r.minX() << "," << r.minY() << " " << r.size.width << "x" << r.size.height;
-    return s.str();
-}
-
-const Rect kHome{60 - 48, 580 - 48, 96, 96}, kNext{210 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 60 - 42, 84, 84};
+const char* const kStory = "GamePlayScenceCastleDecoration";
 const Vec2 kAppleArrow{843.7f, 593.6f};
 const Vec2 kBasketArrows[] = {{626.61f, 230.85f}, {621.f, 214.32f}};
 const float kBelowArrow = 65.f;  // the arrow is 100 high: its tip is 50 below its centre, a finger just under it
 
-class PackCastle : public ::testing::Test {
+class PackCastle : public PackTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
+        PackTest::SetUp();
         root = SceneFiles::loadNode(kScene);
         ASSERT_NE(root, nullptr);
-        keep_.push_back(root);
+        keep(root);
         root->setPosition({0, 0});
         root->setAnchorPoint({0, 0});
     }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
-    static void expectClearOfButtons(const Rect& box) {
-        EXPECT_EQ(overlapArea(box, kHome), 0.f) << "under the home button";
-        EXPECT_EQ(overlapArea(box, kNext), 0.f) << "under the next button";
-        EXPECT_EQ(overlapArea(box, kSound), 0.f) << "under the sound button";
-    }
-    static void expectTappable(const Rect& box) {
-        EXPECT_GE(box.size.width, 40.f) << "too small for a finger";
-        EXPECT_GE(box.size.height, 40.f) << "too small for a finger";
-        EXPECT_TRUE(inside(box, kScreen)) << str(box);
-        expectClearOfButtons(box);
-    }
+    static void expectClearOfButtons(const Rect& box) { PackTest::expectClearOfButtons(box, kStory); }
+    static void expectTappable(const Rect& box) { PackTest::expectTappable(box, kStory); }
     Node* root = nullptr;
-    std::vector<RefPtr<Node>> keep_;
 };
 
 TEST_F(PackCastle, EveryNodeAndAnimationTheGameAsksForIsThereAndEveryTrackFindsItsNode) {
@@ -147,7 +98,7 @@ TEST_F(PackCastle, EveryNodeAndAnimationTheGameAsksForIsThereAndEveryTrackFindsI
 
     Node* card = SceneFiles::loadNode("book-3/sceneMotherDay.csb");
     ASSERT_NE(card, nullptr);
-    keep_.push_back(card);
+    keep(card);
     Timeline* ct = attach(card, "book-3/sceneMotherDay.csb");
     EXPECT_TRUE(ct->IsAnimationInfoExists("castle"));
     ct->play("castle", false);

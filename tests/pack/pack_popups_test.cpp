@@ -23,35 +23,18 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 // The lowest a banner squeezes a screen in practice (a banner of a quarter of it).
 constexpr float kDeepestSqueeze = 0.75f;
 
 bool overlaps(const Rect& a, const Rect& b) { return area(intersection(a, b)) > 0; }
 
-class PackPopups : public ::testing::Test {
+class PackPopups : public PackTest {
 protected:
-    void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
-    }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-
     // The scene placed as the popups place it: centred on the screen, its timeline run on
     // it and paused at frame 0.
     Node* place(const std::string& file, Timeline*& timeline) {
         Node* n = SceneFiles::loadNode(file);
-        keep_.push_back(n);
+        keep(n);
         n->setPosition({480, 320});
         n->setAnchorPoint({0.5f, 0.5f});
         timeline = SceneFiles::loadTimeline(file);
@@ -68,7 +51,7 @@ protected:
     // The level-up popup's buttons on the screen, once it has grown to full size.
     std::vector<Rect> levelUpButtons() {
         Node* root = SceneFiles::loadNode("levelUpMenu.csb");
-        keep_.push_back(root);
+        keep(root);
         root->setPosition({480, 320});
         root->setAnchorPoint({0.5f, 0.5f});
         Node* bg = walk(root, "bg");
@@ -77,7 +60,6 @@ protected:
         for (const char* b : {"home", "refresh", "next"}) out.push_back(worldBox(walk(bg, b)));
         return out;
     }
-    std::vector<RefPtr<Node>> keep_;
 };
 
 TEST_F(PackPopups, TheQuitDialogRestsOutOfSightAndSlidesIntoViewClearOfTheLevelUpButtons) {
@@ -125,7 +107,7 @@ TEST_F(PackPopups, TheQuitDialogRestsOutOfSightAndSlidesIntoViewClearOfTheLevelU
 
 TEST_F(PackPopups, TheMoreAppsPartsStayClearOfTheMainMenuButtonsAndOfEachOther) {
     Node* menu = SceneFiles::loadNode("main/MainScene.csb");
-    keep_.push_back(menu);
+    keep(menu);
     walk(menu, "moreFun")->setPositionX(240);  // the game moves it there
     const std::vector<std::pair<const char*, Rect>> buttons = {
         {"play", worldBox(walk(menu, "playBtn"))},

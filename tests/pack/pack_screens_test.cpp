@@ -28,51 +28,12 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 
-// "a/b/c" below `from`, each a direct child; null when a step is missing.
-float overlapArea(const Rect& a, const Rect& b) {
-    float w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
-    float h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
-    return w > 0 && h > 0 ? w * h : 0.f;
-}
 
-class PackScreens : public ::testing::Test {
+class PackScreens : public PackTest {
 protected:
-    void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
-    }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
 
-    // A scene file's node tree, kept alive for the test.
-    Node* load(const std::string& file) {
-        Node* n = SceneFiles::loadNode(file);
-        keep_.push_back(n);
-        return n;
-    }
-    // Loads `file`'s timeline and runs it on `node`, as the game does.
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
 
-    std::vector<RefPtr<Node>> keep_;
 };
 
 // --- the names the game asks for ----------------------------------------------------------

@@ -26,7 +26,6 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "seedsShop/seedShop.csb";
 constexpr int kItems = 9;
 
@@ -42,40 +41,15 @@ const Vec2 kBasketTargets[kItems] = {{461.26f, 92.82f},  {504.53f, 84.37f}, {563
 std::string itemTimeline(int i) { return "seedsShop/items/item" + std::to_string(i) + "Anim.csb"; }
 std::string itemAnimation(int i) { return "seedItem" + std::to_string(i) + "Anim"; }
 
-class PackSeedShop : public ::testing::Test {
+class PackSeedShop : public PackTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
+        PackTest::SetUp();
         main_ = SceneFiles::loadNode(kScene);
-        keep_.push_back(main_);
+        keep(main_);
         main_->setPosition({0, 0});  // as the game adds it: anchor (0, 0) at the origin
     }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    Node* at(const std::string& path) {
-        Node* n = walk(main_, path);
-        EXPECT_NE(n, nullptr) << path;
-        return n;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
+    Node* at(const std::string& path) { return PackTest::at(main_, path); }
     // The basket where the game's slide-in leaves it.
     void placeBasket() {
         at("BasketBack")->setPosition({480.f, 61.68f});
@@ -83,7 +57,6 @@ protected:
     }
 
     Node* main_ = nullptr;
-    std::vector<RefPtr<Node>> keep_;
 };
 
 // --- names, timelines, starting state ---------------------------------------------------------

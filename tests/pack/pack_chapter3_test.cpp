@@ -25,46 +25,10 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 
-float overlapArea(const Rect& a, const Rect& b) {
-    float w = std::min(a.maxX(), b.maxX()) - std::max(a.minX(), b.minX());
-    float h = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
-    return w > 0 && h > 0 ? w * h : 0.f;
-}
 
-class PackChapter3 : public ::testing::Test {
+class PackChapter3 : public PackTest {
 protected:
-    void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
-    }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    Node* load(const std::string& file) {
-        Node* n = SceneFiles::loadNode(file);
-        keep_.push_back(n);
-        return n;
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
-    }
-    std::vector<RefPtr<Node>> keep_;
 };
 
 struct Attached {
@@ -135,7 +99,6 @@ TEST_F(PackChapter3, EverySoundAndPictureTheChapterNamesIsInThePack) {
 
 // --- the story, step by step -------------------------------------------------------------------
 
-const Rect kHome{60 - 48, 580 - 48, 96, 96}, kNext{210 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 580 - 42, 84, 84};
 
 struct Chapter3Site : PackChapter3 {
     Node* root = nullptr;
@@ -194,9 +157,7 @@ struct Chapter3Site : PackChapter3 {
                                               << "x" << box.size.height;
         EXPECT_LE(box.midY(), arrow.y);
         EXPECT_NEAR(box.midX(), arrow.x, 25.f);
-        EXPECT_EQ(overlapArea(box, kHome), 0.f) << "under the home button";
-        EXPECT_EQ(overlapArea(box, kNext), 0.f) << "under the next button";
-        EXPECT_EQ(overlapArea(box, kSound), 0.f) << "under the sound button";
+        expectClearOfButtons(box, "GamePlayScenceConstruction");
     }
 };
 

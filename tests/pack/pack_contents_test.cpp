@@ -14,21 +14,14 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/ImageCodec.h"
 #include "engine/scene/ParticleSystem.h"
+#include "pack_test_support.h"
 
 using eng::FileUtils;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
-
-class PackContents : public ::testing::Test {
+class PackContents : public pack::PackTest {
 protected:
-    void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-    }
-    void TearDown() override { FileUtils::reset(); }
 
     static std::vector<uint8_t> read(const std::string& name) {
         std::vector<uint8_t> data;

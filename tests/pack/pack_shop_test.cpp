@@ -24,23 +24,12 @@ using namespace pack;
 
 namespace {
 
-const char* const kSearchFolders[] = {"Armatures", "misc", "scenes", "sounds", "starsPop"};
 const char* const kScene = "construction/Construction_0.csb";
 
-float overlapArea(const Rect& a, const Rect& b) { return area(intersection(a, b)); }
 
-bool inside(const Rect& inner, const Rect& outer, float slack = 0.5f) {
-    return inner.minX() >= outer.minX() - slack && inner.maxX() <= outer.maxX() + slack &&
-           inner.minY() >= outer.minY() - slack && inner.maxY() <= outer.maxY() + slack;
-}
 
-std::string str(const Rect& r) {
-    std::ostringstream s;
-    s << r.minX() << "," << r.minY() << " " << r.size.width << "x" << r.size.height;
-    return s.str();
-}
 
-const Rect kHome{60 - 48, 580 - 48, 96, 96}, kNext{210 - 48, 580 - 48, 96, 96}, kSound{900 - 42, 60 - 42, 84, 84};
+const char* const kStory = "GamePlaySceneShopDecoration";
 const Vec2 kWallArrows[4] = {{59.55f, 333.45f}, {889.19f, 377.12f}, {396.96f, 432.69f}, {408.87f, 127.04f}};
 const float kBelowArrow = 65.f;  // the arrow is 100 high: its tip is 50 below its centre, a finger just under it
 const Vec2 kBrushRest{524.77f, 187.39f};
@@ -72,60 +61,25 @@ std::string numbered(const char* what, int n, const char* suffixes = "") {
     return all;
 }
 
-class PackShop : public ::testing::Test {
+class PackShop : public PackTest {
 protected:
     void SetUp() override {
-        FileUtils::reset();
-        FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
-        for (const char* f : kSearchFolders) FileUtils::get().addSearchPath(f);
-        SceneFiles::purgeCache();
-        MissingAssets::clear();
+        PackTest::SetUp();
         root = SceneFiles::loadNode(kScene);
         ASSERT_NE(root, nullptr);
-        keep_.push_back(root);
+        keep(root);
         root->setPosition({0, 0});
         root->setAnchorPoint({0, 0});
-    }
-    void TearDown() override {
-        keep_.clear();
-        AutoreleasePool::instance().drain();
-        Director::reset();
-        SceneFiles::purgeCache();
-        FileUtils::reset();
-        MissingAssets::clear();
-    }
-    static Timeline* attach(Node* node, const std::string& file) {
-        Timeline* t = SceneFiles::loadTimeline(file);
-        node->runAction(t);
-        return t;
-    }
-    void expectNoRecords(const std::string& what) {
-        EXPECT_TRUE(MissingAssets::entries().empty()) << what << ":" << describe(MissingAssets::entries());
-        MissingAssets::clear();
     }
     // The shop as the game poses it.
     void poseShop() {
         for (const Held& h : kHeld) attach(walk(root, h.path), h.file)->gotoFrameAndPause(h.frame);
         walk(root, "constructionBg/construction/toolMoveMent")->setVisible(false);
     }
-    Node* at(const std::string& path) {
-        Node* n = walk(root, path);
-        EXPECT_NE(n, nullptr) << path;
-        return n;
-    }
-    static void expectClearOfButtons(const Rect& box) {
-        EXPECT_EQ(overlapArea(box, kHome), 0.f) << "under the home button " << str(box);
-        EXPECT_EQ(overlapArea(box, kNext), 0.f) << "under the next button " << str(box);
-        EXPECT_EQ(overlapArea(box, kSound), 0.f) << "under the sound button " << str(box);
-    }
-    static void expectTappable(const Rect& box) {
-        EXPECT_GE(box.size.width, 40.f) << "too small for a finger";
-        EXPECT_GE(box.size.height, 40.f) << "too small for a finger";
-        EXPECT_TRUE(inside(box, kScreen)) << str(box);
-        expectClearOfButtons(box);
-    }
+    Node* at(const std::string& path) { return PackTest::at(root, path); }
+    static void expectClearOfButtons(const Rect& box) { PackTest::expectClearOfButtons(box, kStory); }
+    static void expectTappable(const Rect& box) { PackTest::expectTappable(box, kStory); }
     Node* root = nullptr;
-    std::vector<RefPtr<Node>> keep_;
 };
 
 TEST_F(PackShop, EveryNodeAndAnimationTheGameAsksForIsThereAndEveryTimelineReachesItsFrames) {
@@ -186,7 +140,7 @@ TEST_F(PackShop, EveryNodeAndAnimationTheGameAsksForIsThereAndEveryTimelineReach
 
     Node* card = SceneFiles::loadNode("book-3/sceneShop.csb");
     ASSERT_NE(card, nullptr);
-    keep_.push_back(card);
+    keep(card);
     Timeline* ct = attach(card, "book-3/sceneShop.csb");
     EXPECT_TRUE(ct->IsAnimationInfoExists("shopBook"));
     ct->play("shopBook", false);
