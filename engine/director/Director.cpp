@@ -134,7 +134,12 @@ void Director::finishTransition() {
     in->onEnterTransitionDidFinish();
 }
 
+void Director::drainInput() {
+    input_.drain(*dispatcher_, [this](Vec2 view) { return convertToGL(view); });
+}
+
 void Director::mainLoop(float dt) {
+    drainInput();
     scheduler_->runMainThreadTasks();
     if (!paused_) {
         ++frames_;

@@ -19,6 +19,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/director/Scheduler.h"
+#include "engine/input/InputQueue.h"
 
 namespace eng {
 
@@ -101,6 +102,12 @@ public:
     void setDisplayStats(bool v) { displayStats_ = v; }
     bool isDisplayStats() const { return displayStats_; }
 
+    // --- input ------------------------------------------------------------------------
+    // The one queue every front-end pushes its touches and keys to. mainLoop drains it
+    // first; a front-end that works between frames (the headless runner) drains it at once.
+    InputQueue& input() { return input_; }
+    void drainInput();
+
     Scheduler& scheduler() { return *scheduler_; }
     ActionManager& actionManager() { return scheduler_->actionManager(); }
     EventDispatcher& eventDispatcher() { return *dispatcher_; }
@@ -117,6 +124,7 @@ private:
     Scene* next_ = nullptr;     // retained
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<EventDispatcher> dispatcher_;
+    InputQueue input_;
     std::function<void(Scene*)> sceneObserver_;
     std::function<void(const std::string&)> openURL_;
     double interval_ = 1.0 / 30.0;

@@ -91,7 +91,7 @@ TEST_F(ProgramTest, RunStopsAtTheTimeLimit) {
 TEST_F(ProgramTest, QuitEndsTheRunWithTheGamesStatus) {
     Result r = runWith({"--headless", "--script", script("wait 0.1\nkey back\nwait 100\n")});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "t=0.000 scene TestScreen\nt=0.100 quit 0\n");
+    EXPECT_EQ(r.out, "t=0.000 scene TestScreen\nt=0.100 input key back\nt=0.100 quit 0\n");
 }
 
 struct BadRun {

@@ -27,6 +27,13 @@ protected:
             if (l.find(" log tick ") == std::string::npos) out.push_back(l);
         return out;
     }
+    // The same without the journal of the input itself: what the game did.
+    Lines reactions() const {
+        Lines out;
+        for (const auto& l : events())
+            if (l.find(" input ") == std::string::npos) out.push_back(l);
+        return out;
+    }
 
     demo::TestApp app;
     HeadlessRunner run;
@@ -36,7 +43,7 @@ TEST_F(RunnerTest, TapAtANodePathPressesItAndTheLogShowsTheSceneSwitchAfterTheFa
     run.advance(1.0);
     ASSERT_TRUE(run.tap("panel/button"));
     run.advance(1.0);
-    const Lines lines = events();
+    const Lines lines = reactions();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "t=0.000 scene TestScreen");
     EXPECT_EQ(lines[1].substr(0, 19), "t=1.033 log pressed");  // up, one frame after down
@@ -49,14 +56,16 @@ TEST_F(RunnerTest, TapAtANodePathPressesItAndTheLogShowsTheSceneSwitchAfterTheFa
 TEST_F(RunnerTest, TapSendsDownAndOneFrameLaterUp) {
     run.advance(0.5);
     run.tap(Vec2{40, 50});
-    EXPECT_EQ(events(), (Lines{"t=0.000 scene TestScreen", "t=0.500 log down 40 50", "t=0.533 log up 40 50"}));
+    // Each touch is journaled as the script line that replays it, then delivered.
+    EXPECT_EQ(events(), (Lines{"t=0.000 scene TestScreen", "t=0.500 input down 40.000 50.000", "t=0.500 log down 40 50",
+                               "t=0.533 input up 40.000 50.000", "t=0.533 log up 40 50"}));
     EXPECT_EQ(run.frame(), 16u);
 }
 
 TEST_F(RunnerTest, DragMovesOnceEveryFrameAlongTheLine) {
     ASSERT_TRUE(run.drag({0, 0}, {150, 300}, 0.1));  // 3 frames
-    EXPECT_EQ(events(), (Lines{"t=0.000 scene TestScreen", "t=0.000 log down 0 0", "t=0.033 log move 50 100",
-                               "t=0.067 log move 100 200", "t=0.100 log move 150 300", "t=0.100 log up 150 300"}));
+    EXPECT_EQ(reactions(), (Lines{"t=0.000 scene TestScreen", "t=0.000 log down 0 0", "t=0.033 log move 50 100",
+                                  "t=0.067 log move 100 200", "t=0.100 log move 150 300", "t=0.100 log up 150 300"}));
 }
 
 TEST_F(RunnerTest, BackgroundStopsTheGameClockButNotTheRunnersOwn) {
@@ -123,7 +132,7 @@ TEST_F(RunnerTest, ScriptRunsItsCommandsInOrder) {
     RunnerHooks::shared().clear();
     EXPECT_TRUE(ok) << error;
     EXPECT_EQ(shots, (Lines{"first.frame"}));
-    const Lines lines = events();
+    const Lines lines = reactions();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[1], "t=0.500 log down 10 20");
     EXPECT_EQ(lines[2], "t=0.500 log move 30 40");

@@ -59,7 +59,7 @@ uint64_t fingerprint(const std::string& text) {
 // The chapter-1 script's log, frozen. A change of behaviour anywhere on this path (a
 // sound, a switch, a bridge message, a frame of timing) changes it: when that change is
 // meant, put the new value here in the same commit and say why in its message.
-constexpr uint64_t kChapterOneLog = 0xb1d6c4d1590a1840ull;
+constexpr uint64_t kChapterOneLog = 0xcbe7a060f88c441eull;
 
 }  // namespace
 

@@ -194,10 +194,12 @@ Json WebPage::result_;
 TEST_F(WebPage, ChapterOneLogsTheSameScenesAndSoundsAsTheHeadlessRunner) {
     ASSERT_EQ(nativeStatus_, 0);
     std::vector<std::string> native, page = strings(get("events"));
+    // The runner also journals the input it sent (`input` lines); the page's input is the
+    // real pointer's, journaled by nobody, so the two logs are compared on what the game did.
     for (const auto& l : lines(readText(work_ / "native.log")))
-        if (l.rfind("t=", 0) == 0) native.push_back(l);
+        if (l.rfind("t=", 0) == 0 && l.find(" input ") == std::string::npos) native.push_back(l);
     ASSERT_GT(native.size(), 100u);
-    // Every line, not just scenes and sounds: bridge messages and engine log lines too.
+    // Every other line, not just scenes and sounds: bridge messages and engine log lines too.
     size_t n = std::min(native.size(), page.size());
     for (size_t i = 0; i < n; ++i)
         ASSERT_TRUE(sameLine(page[i], native[i])) << "line " << i + 1 << " of the page's log differs:\n  page:   "

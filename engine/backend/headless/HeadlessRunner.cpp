@@ -90,7 +90,7 @@ HeadlessRunner::HeadlessRunner(RunnerOptions options) : options_(std::move(optio
 
 HeadlessRunner::~HeadlessRunner() {
     if (!started_) return;
-    touches_.clear();
+    fingers_.clear();
     // Answers still in flight belong to this run; they must not reach the next one.
     HttpClient::destroyInstance();
     Director::reset();
@@ -125,6 +125,7 @@ bool HeadlessRunner::start(Application& app) {
     Log::setSink([](const std::string& line) { EventLog::shared().write("log", line); });
     d.setSceneObserver([](Scene* s) { EventLog::shared().write("scene", sceneName(s)); });
     d.setOpenURLHandler([](const std::string& url) { EventLog::shared().write("open", url); });
+    d.input().setJournal([](const std::string& line) { EventLog::shared().write("input", line); });
 
     for (auto& hook : RunnerHooks::shared().beforeLaunch)
         if (hook) hook(options_);
@@ -176,26 +177,17 @@ void HeadlessRunner::checkQuit() {
 
 bool HeadlessRunner::sendTouch(TouchPhase phase, Vec2 p, int finger) {
     if (stopped()) return false;
-    auto it = touches_.find(finger);
-    bool down = it != touches_.end();
+    const bool down = fingers_.count(finger) != 0;
     if ((phase == TouchPhase::Began) == down) return false;
+    if (phase == TouchPhase::Began) fingers_.insert(finger);
+    else if (phase != TouchPhase::Moved) fingers_.erase(finger);
     Director& d = Director::get();
-    Vec2 view = d.convertToUI(p);
-    std::unique_ptr<Touch> ended;
-    Touch* t;
-    if (phase == TouchPhase::Began) {
-        auto touch = std::make_unique<Touch>(finger, view);
-        t = touch.get();
-        touches_[finger] = std::move(touch);
-    } else {
-        t = it->second.get();
-        t->moveTo(view);
-        if (phase != TouchPhase::Moved) {
-            ended = std::move(it->second);  // lives until the delivery is over
-            touches_.erase(it);
-        }
-    }
-    d.eventDispatcher().dispatchTouch(phase, {t});
+    InputEvent e;
+    e.phase = phase;
+    e.finger = finger;
+    e.view = d.convertToUI(p);
+    d.input().push(e);
+    d.drainInput();  // between frames, where the script says
     AutoreleasePool::instance().drain();
     checkQuit();
     return true;
@@ -231,23 +223,29 @@ bool HeadlessRunner::drag(Vec2 from, Vec2 to, double seconds) {
 }
 
 void HeadlessRunner::key(KeyCode k) {
-    if (stopped()) return;
-    EventDispatcher& ed = Director::get().eventDispatcher();
-    ed.dispatchKey(k, true);
-    AutoreleasePool::instance().drain();
-    checkQuit();
-    if (stopped()) return;
-    ed.dispatchKey(k, false);
-    AutoreleasePool::instance().drain();
-    checkQuit();
+    for (bool pressed : {true, false}) {
+        if (stopped()) return;
+        InputEvent e;
+        e.kind = InputEvent::Kind::Key;
+        e.key = k;
+        e.pressed = pressed;
+        Director::get().input().push(e);
+        Director::get().drainInput();
+        AutoreleasePool::instance().drain();
+        checkQuit();
+    }
 }
 
 void HeadlessRunner::background() {
-    if (app_ && !stopped()) app_->onEnterBackground();
+    if (!app_ || stopped()) return;
+    Director::get().input().note("background");
+    app_->onEnterBackground();
 }
 
 void HeadlessRunner::foreground() {
-    if (app_ && !stopped()) app_->onEnterForeground();
+    if (!app_ || stopped()) return;
+    Director::get().input().note("foreground");
+    app_->onEnterForeground();
 }
 
 // --- nodes ------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,7 @@ public:
     bool touchMove(Vec2 p, int finger = 0);
     bool touchUp(Vec2 p, int finger = 0);
     bool touchCancel(Vec2 p, int finger = 0);
-    bool isTouching(int finger = 0) const { return touches_.count(finger) != 0; }
+    bool isTouching(int finger = 0) const { return fingers_.count(finger) != 0; }
     // Down, one frame, up.
     bool tap(Vec2 p);
     // False when no node matches the path.
@@ -115,7 +116,7 @@ private:
     RunnerOptions options_;
     std::unique_ptr<Application> ownedApp_;
     Application* app_ = nullptr;
-    std::map<int, std::unique_ptr<Touch>> touches_;
+    std::set<int> fingers_;  // down now (the director's input queue keeps their touches)
     double time_ = 0;
     uint64_t frame_ = 0;
     bool started_ = false;

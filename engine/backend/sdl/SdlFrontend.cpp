@@ -353,6 +353,7 @@ void SdlFrontend::enterBackground() {
     background_ = true;
     if (pressed_) touchCancelled();
     Log::line("window: background");
+    Director::get().input().note("background");
     if (ownsAudio_)
         if (auto* mixer = dynamic_cast<MixerBackend*>(&AudioEngine::shared().backend())) mixer->pauseAll();
     if (onEnterBackground) onEnterBackground();
@@ -362,6 +363,7 @@ void SdlFrontend::enterForeground() {
     if (!background_) return;
     background_ = false;
     Log::line("window: foreground");
+    Director::get().input().note("foreground");
     if (ownsAudio_)
         if (auto* mixer = dynamic_cast<MixerBackend*>(&AudioEngine::shared().backend())) mixer->resumeAll();
     if (onEnterForeground) onEnterForeground();
@@ -383,14 +385,22 @@ bool SdlFrontend::toFramePixels(int x, int y, Vec2& out) const {
     return true;
 }
 
+// The window's mouse is finger 0. Its touches and keys go to the director's input queue,
+// which delivers them at the start of the next frame.
+void SdlFrontend::pushTouch(TouchPhase phase, Vec2 view) {
+    InputEvent e;
+    e.phase = phase;
+    e.view = view;
+    Director::get().input().push(e);
+}
+
 void SdlFrontend::touchBegan(int x, int y) {
     if (pressed_) touchCancelled();  // a second press without a release: start afresh
     Vec2 p;
     if (background_ || !toFramePixels(x, y, p)) return;  // on a bar: no touch
-    touch_.begin(0, p);
     pressed_ = true;
-    std::vector<Touch*> touches{&touch_};
-    Director::get().eventDispatcher().dispatchTouch(TouchPhase::Began, touches);
+    lastView_ = p;
+    pushTouch(TouchPhase::Began, p);
 }
 
 void SdlFrontend::touchMoved(int x, int y) {
@@ -399,10 +409,9 @@ void SdlFrontend::touchMoved(int x, int y) {
         touchCancelled();
         return;
     }
-    if (p == touch_.getLocationInView()) return;
-    touch_.moveTo(p);
-    std::vector<Touch*> touches{&touch_};
-    Director::get().eventDispatcher().dispatchTouch(TouchPhase::Moved, touches);
+    if (p == lastView_) return;
+    lastView_ = p;
+    pushTouch(TouchPhase::Moved, p);
 }
 
 void SdlFrontend::touchEnded(int x, int y) {
@@ -411,20 +420,22 @@ void SdlFrontend::touchEnded(int x, int y) {
         touchCancelled();
         return;
     }
-    if (!(p == touch_.getLocationInView())) touch_.moveTo(p);
     pressed_ = false;
-    std::vector<Touch*> touches{&touch_};
-    Director::get().eventDispatcher().dispatchTouch(TouchPhase::Ended, touches);
+    lastView_ = p;
+    pushTouch(TouchPhase::Ended, p);
 }
 
 void SdlFrontend::touchCancelled() {
     pressed_ = false;
-    std::vector<Touch*> touches{&touch_};
-    Director::get().eventDispatcher().dispatchTouch(TouchPhase::Cancelled, touches);
+    pushTouch(TouchPhase::Cancelled, lastView_);
 }
 
 void SdlFrontend::key(KeyCode code, bool pressed) {
-    Director::get().eventDispatcher().dispatchKey(code, pressed);
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key = code;
+    e.pressed = pressed;
+    Director::get().input().push(e);
 }
 
 }  // namespace eng

@@ -133,7 +133,8 @@ private:
 
     Rect viewport_;
     std::string openError_;
-    Touch touch_;
+    void pushTouch(TouchPhase phase, Vec2 view);
+    Vec2 lastView_;  // where the mouse's touch was last seen, frame pixels
     bool pressed_ = false;  // a touch is live (began and neither ended nor cancelled)
     bool quitting_ = false;
     bool background_ = false;

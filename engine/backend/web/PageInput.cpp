@@ -28,7 +28,13 @@ bool PageInput::toFrame(Vec2 css, Size element, Vec2& out) const {
 
 void PageInput::send(TouchPhase phase) {
     ++delivered_;
-    Director::get().eventDispatcher().dispatchTouch(phase, {&touch_});
+    // Through the director's input queue, delivered at once: the page's events come
+    // between frames.
+    InputEvent e;
+    e.phase = phase;
+    e.view = touch_.getLocationInView();
+    Director::get().input().push(e);
+    Director::get().drainInput();
     // Whatever the listeners let go of goes now, as after a frame.
     AutoreleasePool::instance().drain();
 }

@@ -348,11 +348,15 @@ EMSCRIPTEN_KEEPALIVE const char* web_find(const char* path) {
 
 // A key as the runner's `key` command sends it (codes as in engine/input/Event.h).
 EMSCRIPTEN_KEEPALIVE void web_key_code(int code) {
-    EventDispatcher& ed = Director::get().eventDispatcher();
-    ed.dispatchKey(KeyCode(code), true);
-    AutoreleasePool::instance().drain();
-    ed.dispatchKey(KeyCode(code), false);
-    AutoreleasePool::instance().drain();
+    for (bool pressed : {true, false}) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::Key;
+        e.key = KeyCode(code);
+        e.pressed = pressed;
+        Director::get().input().push(e);
+        Director::get().drainInput();
+        AutoreleasePool::instance().drain();
+    }
 }
 
 // Frame and step times so far, as JSON.
