@@ -140,6 +140,7 @@ void Director::drainInput() {
 
 void Director::mainLoop(float dt) {
     drainInput();
+    ++loops_;
     scheduler_->runMainThreadTasks();
     if (!paused_) {
         ++frames_;

@@ -62,6 +62,8 @@ public:
     // During a frame's update it already includes that frame.
     double getTotalTime() const { return totalTime_; }
     uint64_t getTotalFrames() const { return frames_; }
+    // mainLoop calls so far, paused ones too: the frames a script's waits count.
+    uint64_t getLoopCount() const { return loops_; }
     void mainLoop(float dt);
 
     // The game asks to quit; the backend ends its loop after the current frame or input
@@ -130,6 +132,7 @@ private:
     double interval_ = 1.0 / 30.0;
     double totalTime_ = 0.0;
     uint64_t frames_ = 0;
+    uint64_t loops_ = 0;
     bool paused_ = false;
     bool ending_ = false;
     int exitStatus_ = 0;

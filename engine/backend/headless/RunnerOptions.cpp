@@ -84,7 +84,7 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerOptions& o
                 return false;
             }
         } else if (name == "--script" || name == "--data-dir" || name == "--shots" || name == "--server" ||
-                   name == "--pictures-dir") {
+                   name == "--pictures-dir" || name == "--record") {
             if (!takeValue()) return false;
             if (value.empty()) {
                 error = name + " needs a value";
@@ -94,6 +94,7 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerOptions& o
                                 : name == "--data-dir" ? o.dataDir
                                 : name == "--shots"    ? o.shotsDir
                                 : name == "--server"   ? o.serverUrl
+                                : name == "--record"   ? o.recordPath
                                                        : o.picturesDir;
             slot = value;
         } else {
@@ -127,6 +128,8 @@ std::string runnerUsage(const std::string& program) {
            "  --pictures-dir DIR where saved photos go (default: the user's pictures\n"
            "                     folder)\n"
            "  --demo-ads         show a drawn placeholder where a banner advertisement would be\n"
+           "  --record FILE      in the window: write the session's input as a script that\n"
+           "                     --headless --script FILE plays back to the same game\n"
            "  --version          print the version and exit\n";
 }
 

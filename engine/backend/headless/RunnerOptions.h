@@ -22,6 +22,7 @@ struct RunnerOptions {
     std::string picturesDir;     // --pictures-dir DIR: where the platform side saves photos;
                                  // "" = the user's pictures folder
     bool demoAds = false;        // --demo-ads: the platform stand-in shows a placeholder banner
+    std::string recordPath;      // --record FILE: the window session's input, as a script
     bool help = false;           // --help
     bool version = false;        // --version
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/backend/headless/InputRecorder.h"
 #include "engine/backend/headless/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/backend/sdl/ContactSheet.h"
@@ -257,6 +259,13 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
     Director::get().setSceneObserver(
         [](Scene* s) { EventLog::shared().write("scene", HeadlessRunner::sceneName(s)); });
 
+    // --record: the session's input as the headless runner's script.
+    InputRecorder recorder;
+    if (!recorder.start(options.recordPath, options.seed)) {
+        err << AppIdentity::name() << ": --record " << options.recordPath << ": cannot write it\n";
+        return 2;
+    }
+
     RunnerOptions windowOptions = options;
     windowOptions.shotsDir.clear();  // pictures are a headless affair
     for (auto& hook : RunnerHooks::shared().beforeLaunch)
@@ -279,6 +288,7 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
         whyNot = front.openError();
     }
     front.close();
+    recorder.stop();
     Director::get().setSceneObserver(nullptr);
     Log::setSink(nullptr);
     log.setOutput(nullptr);
