@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/assets/ImageCodec.h"
+#include "engine/core/Log.h"
+
 namespace eng {
 
 namespace {
@@ -75,21 +78,71 @@ Texture* Texture::newFromRGBA(int width, int height, const uint8_t* src, const s
     t->height_ = height;
     t->name_ = name;
     size_t n = size_t(width) * size_t(height);
-    t->pixels_.resize(n * 4);
-    t->opaque_ = premultiply(src, t->pixels_.data(), n);
+    auto d = std::make_shared<DecodedPixels>();
+    d->rgba.resize(n * 4);
+    d->opaque = premultiply(src, d->rgba.data(), n);
+    t->pixels_ = std::move(d);
     return t;
 }
 
 Texture* Texture::adoptRGBA(int width, int height, std::vector<uint8_t>&& rgba, const std::string& name) {
     size_t n = sizeOk(width, height) ? size_t(width) * size_t(height) : 0;
     if (n == 0 || rgba.size() != n * 4) return nullptr;
+    Texture* t = newFromRGBA(width, height, rgba.data(), name);
+    std::vector<uint8_t>().swap(rgba);
+    return t;
+}
+
+Texture* Texture::newFromPng(std::shared_ptr<const std::vector<uint8_t>> file, int width, int height,
+                             const std::string& name) {
+    if (!sizeOk(width, height) || !file) return nullptr;
     auto* t = new Texture();
     t->width_ = width;
     t->height_ = height;
     t->name_ = name;
-    t->pixels_ = std::move(rgba);
-    t->opaque_ = premultiply(t->pixels_.data(), t->pixels_.data(), n);
+    t->file_ = std::move(file);
     return t;
+}
+
+Texture* Texture::newFromDecoded(std::shared_ptr<const DecodedPixels> pixels, int width, int height,
+                                 const std::string& name) {
+    size_t n = sizeOk(width, height) ? size_t(width) * size_t(height) : 0;
+    if (n == 0 || !pixels || pixels->rgba.size() != n * 4) return nullptr;
+    auto* t = new Texture();
+    t->width_ = width;
+    t->height_ = height;
+    t->name_ = name;
+    t->pixels_ = std::move(pixels);
+    return t;
+}
+
+void Texture::decode() const {
+    decodeQuietly();
+    if (failure_.empty()) return;
+    Log::write("texture: cannot decode %s: %s", name_.c_str(), failure_.c_str());
+    MissingAssets::record("file", name_);
+    failure_.clear();
+}
+
+void Texture::decodeQuietly() const {
+    if (pixels_) return;
+    size_t n = size_t(width_) * size_t(height_);
+    auto d = std::make_shared<DecodedPixels>();
+    d->rgba.resize(n * 4);  // not cleared: the decoder writes every byte
+    std::string why = "no picture data";
+    ImageLimits limits;
+    limits.maxWidth = limits.maxHeight = kMaxSide;
+    limits.maxPixels = std::max(limits.maxPixels, n);
+    if (file_ && ImageCodec::decodePngInto(file_->data(), file_->size(), width_, height_, d->rgba.data(), &why,
+                                           limits)) {
+        d->opaque = premultiply(d->rgba.data(), d->rgba.data(), n);
+    } else {
+        std::memset(d->rgba.data(), 0, d->rgba.size());
+        d->opaque = false;
+        failure_ = why;
+    }
+    pixels_ = std::move(d);
+    file_.reset();
 }
 
 Texture* Texture::createFromRGBA(int width, int height, const uint8_t* src, const std::string& name) {

@@ -215,11 +215,24 @@ void Renderer::paint(const DrawList& list, const std::vector<PixelBox>& boxes) {
     changed_ = boxes;
     touched_ = 0;
     if (boxes.empty()) return;
+    int helpers = workers_ < 0 ? bands::defaultHelpers() : workers_;
+    // Pictures drawn for the first time are decoded before the bands share them, several
+    // at once (a new screen's first frame decodes all of its pictures).
+    std::vector<const Texture*> fresh;
     for (const DrawCmd& c : list.commands())
-        if (c.texture) c.texture->pixels();  // decoded here, on this thread, before the bands share it
+        if (c.texture && !c.texture->isDecoded()) fresh.push_back(c.texture);
+    if (!fresh.empty()) {
+        std::sort(fresh.begin(), fresh.end());
+        fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+        // Largest first, so that one big picture does not start last.
+        std::sort(fresh.begin(), fresh.end(), [](const Texture* a, const Texture* b) {
+            return int64_t(a->width()) * a->height() > int64_t(b->width()) * b->height();
+        });
+        bands::run(int(fresh.size()), helpers, [&fresh](int i) { fresh[size_t(i)]->decodeQuietly(); });
+        for (const Texture* t : fresh) t->decode();  // reports a failure, here on this thread
+    }
     int64_t area = 0;
     for (const PixelBox& b : boxes) area += b.area();
-    int helpers = workers_ < 0 ? bands::defaultHelpers() : workers_;
     // Below this a band is not worth waking a thread for.
     constexpr int64_t kBandPixels = 32 * 1024;
     if (helpers == 0 || area < 2 * kBandPixels) {
