@@ -178,11 +178,19 @@ bool runChildMode(const std::string& mode, const std::string& arg) {
         Scene* scene = screens::createScene(arg);
         if (!scene) return true;
         // Shown at once (no transition): its first frame runs its set-up and draws it.
+        auto t1 = Clock::now();
         Director::get().replaceScene(scene);
         runner->step(1);
+        auto t2 = Clock::now();
         r.renderRunningScene();
-        double took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        auto t3 = Clock::now();
+        double took = std::chrono::duration<double, std::milli>(t3 - t0).count();
         std::printf("%.4f\n", took);
+        if (std::getenv("PELORA_BENCH_DETAIL")) {
+            auto m = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+            std::printf("create %.2f ms, first step %.2f ms, first render %.2f ms, %zu draws\n", m(t1 - t0),
+                        m(t2 - t1), m(t3 - t2), r.lastDrawList().size());
+        }
         return true;
     }
     if (mode == "--child-switches") {

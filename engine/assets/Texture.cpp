@@ -1,8 +1,12 @@
 #include "engine/assets/Texture.h"
 
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "engine/assets/ImageCodec.h"
 #include "engine/core/Log.h"
@@ -93,6 +97,81 @@ Texture* Texture::adoptRGBA(int width, int height, std::vector<uint8_t>&& rgba, 
     return t;
 }
 
+
+struct PictureDecode {
+    std::once_flag once;
+    std::shared_ptr<const std::vector<uint8_t>> file;
+    int width = 0, height = 0;
+    std::shared_ptr<const DecodedPixels> result;
+    std::string failure;
+
+    void run() {
+        std::call_once(once, [this] {
+            size_t n = size_t(width) * size_t(height);
+            auto d = std::make_shared<DecodedPixels>();
+            d->rgba.resize(n * 4);  // not cleared: the decoder writes every byte
+            std::string why = "no picture data";
+            ImageLimits limits;
+            limits.maxWidth = limits.maxHeight = Texture::kMaxSide;
+            limits.maxPixels = std::max(limits.maxPixels, n);
+            if (file && ImageCodec::decodePngInto(file->data(), file->size(), width, height, d->rgba.data(), &why,
+                                                  limits)) {
+                d->opaque = premultiply(d->rgba.data(), d->rgba.data(), n);
+            } else {
+                std::memset(d->rgba.data(), 0, d->rgba.size());
+                failure = why;
+            }
+            result = std::move(d);
+            file.reset();
+        });
+    }
+};
+
+namespace {
+
+// Two threads that decode pictures ahead of their first drawing, oldest request first. A
+// request whose texture is gone by then (only the queue still holds it) is dropped.
+class DecodeAhead {
+public:
+    void add(std::shared_ptr<PictureDecode> job) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            jobs_.push_back(std::move(job));
+            while (threads_ < 2) {
+                ++threads_;
+                std::thread([this] { loop(); }).detach();  // lives as long as the process
+            }
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void loop() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !jobs_.empty(); });
+            std::shared_ptr<PictureDecode> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            if (job.use_count() > 1) job->run();
+            job.reset();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<PictureDecode>> jobs_;
+    int threads_ = 0;
+};
+
+DecodeAhead& decodeAheadQueue() {
+    static DecodeAhead* q = new DecodeAhead();  // never destroyed: its threads may outlive main
+    return *q;
+}
+
+}  // namespace
+
 Texture* Texture::newFromPng(std::shared_ptr<const std::vector<uint8_t>> file, int width, int height,
                              const std::string& name) {
     if (!sizeOk(width, height) || !file) return nullptr;
@@ -100,7 +179,11 @@ Texture* Texture::newFromPng(std::shared_ptr<const std::vector<uint8_t>> file, i
     t->width_ = width;
     t->height_ = height;
     t->name_ = name;
-    t->file_ = std::move(file);
+    auto job = std::make_shared<PictureDecode>();
+    job->file = std::move(file);
+    job->width = width;
+    job->height = height;
+    t->pending_ = std::move(job);
     return t;
 }
 
@@ -126,23 +209,20 @@ void Texture::decode() const {
 
 void Texture::decodeQuietly() const {
     if (pixels_) return;
-    size_t n = size_t(width_) * size_t(height_);
-    auto d = std::make_shared<DecodedPixels>();
-    d->rgba.resize(n * 4);  // not cleared: the decoder writes every byte
-    std::string why = "no picture data";
-    ImageLimits limits;
-    limits.maxWidth = limits.maxHeight = kMaxSide;
-    limits.maxPixels = std::max(limits.maxPixels, n);
-    if (file_ && ImageCodec::decodePngInto(file_->data(), file_->size(), width_, height_, d->rgba.data(), &why,
-                                           limits)) {
-        d->opaque = premultiply(d->rgba.data(), d->rgba.data(), n);
-    } else {
-        std::memset(d->rgba.data(), 0, d->rgba.size());
-        d->opaque = false;
-        failure_ = why;
+    if (!pending_) {  // cannot happen: a texture has pixels or a decode
+        auto d = std::make_shared<DecodedPixels>();
+        d->rgba.assign(size_t(width_) * size_t(height_) * 4, 0);
+        pixels_ = std::move(d);
+        return;
     }
-    pixels_ = std::move(d);
-    file_.reset();
+    pending_->run();
+    pixels_ = pending_->result;
+    failure_ = pending_->failure;
+    pending_.reset();
+}
+
+void Texture::decodeAhead() const {
+    if (pending_) decodeAheadQueue().add(pending_);
 }
 
 Texture* Texture::createFromRGBA(int width, int height, const uint8_t* src, const std::string& name) {

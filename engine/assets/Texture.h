@@ -45,6 +45,10 @@ struct DecodedPixels {
     bool opaque = false;
 };
 
+// The decoding of one picture file, done once by whichever thread gets to it first (the
+// texture when drawn, or a decode-ahead thread); the others wait for it.
+struct PictureDecode;
+
 class Texture : public Ref {
 public:
     // Takes straight (non-premultiplied) RGBA rows from the top and premultiplies them.
@@ -86,6 +90,9 @@ public:
     // Decodes without logging or recording (decode() later reports a failure): for worker
     // threads, which may decode two textures at once, never one texture.
     void decodeQuietly() const;
+    // Starts decoding on a background thread, so that the pixels are likely ready when the
+    // texture is first drawn (the texture cache asks this once something draws).
+    void decodeAhead() const;
     // The decoded pixels, shared (null before decoding).
     std::shared_ptr<const DecodedPixels> decodedPixels() const { return pixels_; }
 
@@ -97,7 +104,7 @@ private:
     }
     int width_ = 0, height_ = 0;
     mutable std::shared_ptr<const DecodedPixels> pixels_;
-    mutable std::shared_ptr<const std::vector<uint8_t>> file_;  // PNG bytes until decoded
+    mutable std::shared_ptr<PictureDecode> pending_;  // until decoded
     mutable std::string failure_;  // why decoding failed, until reported
     std::string name_;
 };

@@ -124,6 +124,7 @@ Texture* TextureCache::addImage(const std::string& file) {
     }
     textures_[path] = t;  // the cache keeps the creator's reference
     stamps_[path] = stamp;
+    if (decodeAhead_) t->decodeAhead();
     return t;
 }
 

@@ -46,6 +46,13 @@ public:
 
     size_t size() const { return textures_.size(); }
 
+    // With decoding ahead on, a picture loaded from a file starts decoding on a background
+    // thread at once, so that a new screen's pictures are mostly ready by its first frame.
+    // Off at start (a headless run that draws nothing needs no pixels); a Renderer turns
+    // it on.
+    void setDecodeAhead(bool on) { decodeAhead_ = on; }
+    bool decodeAhead() const { return decodeAhead_; }
+
     // Bytes of decoded pixels kept for textures that are gone (at most the budget).
     size_t keptBytes() const { return keptBytes_; }
     static constexpr size_t kKeptBudget = size_t(64) << 20;
@@ -74,6 +81,7 @@ private:
     std::list<Kept> kept_;                        // most recently kept first
     std::map<std::string, std::list<Kept>::iterator> keptByStamp_;
     size_t keptBytes_ = 0, keptBudget_ = kKeptBudget;
+    bool decodeAhead_ = false;
     ImageLimits limits_;
 };
 

@@ -20,6 +20,7 @@
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Texture.h"
+#include "engine/assets/TextureCache.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/render/Bands.h"
@@ -40,7 +41,11 @@ inline double ceilFast(double x) {
 inline int64_t roundFast(double x) { return int64_t(x < 0 ? x - 0.5 : x + 0.5); }
 }  // namespace
 
-Renderer::Renderer(int width, int height) { resize(width, height); }
+Renderer::Renderer(int width, int height) {
+    resize(width, height);
+    // Something will draw: pictures loaded from now on start decoding at once.
+    TextureCache::get().setDecodeAhead(true);
+}
 
 void Renderer::resize(int width, int height) {
     width_ = std::max(1, width);

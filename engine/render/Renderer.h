@@ -36,6 +36,8 @@ class Texture;
 
 class Renderer {
 public:
+    // Also turns on the texture cache's decoding ahead: pictures loaded from now on start
+    // decoding at once, in the background.
     explicit Renderer(int width = 960, int height = 640);
 
     void resize(int width, int height);
