@@ -43,7 +43,11 @@ void setSelf(const std::string& path) { self() = path; }
 
 std::string dataDir() {
     static std::string dir = [] {
-        fs::path p = fs::temp_directory_path() / ("pelora-bench-" + std::to_string(getpid()));
+        // In memory where the machine has it: the settings store syncs every write to its
+        // device, and a disk's sync time says nothing about the game's own speed.
+        std::error_code ec;
+        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path p = base / ("pelora-bench-" + std::to_string(getpid()));
         fs::create_directories(p);
         return p.string() + "/";
     }();

@@ -14,7 +14,8 @@
 
 namespace bench {
 
-// A folder of its own for the settings and captures of benchmark runs.
+// A folder of its own for the settings and captures of benchmark runs (in memory when
+// the machine has /dev/shm).
 std::string dataDir();
 std::string readFile(const std::string& path);
 // tests/playthrough/scripts/chapterN.txt, by number.
