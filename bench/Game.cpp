@@ -4,8 +4,8 @@
 // - every chapter's script in one process at least 5000 times faster;
 // - a screen created and its first frame drawn, the first time in a process, within one
 //   60 Hz frame: project = ms, peer = 16.7;
-// - peak memory over 1000 screen switches under 150 MB, and flat: no more after 1000
-//   switches than after 100.
+// - peak memory over 1000 screen switches, every frame drawn, under 150 MB, and flat: no
+//   more after 1000 switches than after 100 (peak_after_100).
 // The measures that need a fresh process run this program again (see Child below).
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/ScreenRegistry.h"
+#include "engine/backend/headless/RunnerOptions.h"
 #include "bench/Support.h"
 #include "engine/core/Ref.h"
 #include "engine/director/Director.h"
@@ -196,6 +197,9 @@ bool runChildMode(const std::string& mode, const std::string& arg) {
     if (mode == "--child-switches") {
         int n = std::atoi(arg.c_str());
         GameApplication app;
+        // Drawn every frame, as in the window: decoded pictures are most of the memory.
+        Renderer r(960, 640);
+        RunnerHooks::shared().afterFrame.push_back([&r] { r.renderRunningScene(); });
         auto runner = launchGame(app);
         runner->advance(8.0);
         double at100 = 0;
