@@ -42,7 +42,6 @@ const StoryFrames& storyFrames() {
         GameApplication app;
         auto runner = bench::launchGame(app);
         Renderer r(960, 640);
-        double fadeDistance = 2;
         bool mapSeen = false;
         RunnerHooks::shared().afterFrame.push_back([&] {
             r.renderRunningScene();
@@ -53,13 +52,12 @@ const StoryFrames& storyFrames() {
                 f->mapIn = list;
                 mapSeen = true;
             }
-            if (!list.empty() && Director::get().isInTransition()) {
+            // The busiest frame under a translucent cover over the whole frame.
+            if (list.size() > f->fade.size() && Director::get().isInTransition()) {
                 const DrawCmd& last = list[list.size() - 1];
                 if (last.kind == DrawCmd::Kind::Fill && last.box == PixelBox{0, 0, 960, 640} &&
-                    std::fabs(last.color.a - 0.5f) < fadeDistance) {
-                    fadeDistance = std::fabs(last.color.a - 0.5f);
+                    last.color.a > 0.2f && last.color.a < 0.8f)
                     f->fade = list;
-                }
             }
         });
         std::string error;

@@ -130,15 +130,15 @@ BENCHMARK(BM_Headless_ChapterProcess)->DenseRange(1, 5)->Arg(8)->Arg(9)->UseManu
     ->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_Headless_StoryOneProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FirstFrame, MainMenu, "MainMenu")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstFrame, Selection, "GamePlaySceneSelection")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstFrame, Chapter1, "GamePlayScenceCookiesTaste")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstFrame, Chapter2, "GamePlayScenceCookiesMaking")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstFrame, Chapter3, "GamePlayScenceConstruction")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstFrame, Chapter4, "GamePlayScenceItemPurchasing")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstFrame, Chapter5, "GamePlayScenePlanting")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstFrame, Chapter6, "GamePlayScenceFlowerTreatment")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstFrame, Chapter8, "GamePlayScenceCastleDecoration")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_FirstFrame, Chapter9, "GamePlayScenceCompetition")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstFrame, GamePlaySceneSelection, "GamePlaySceneSelection")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstFrame, GamePlayScenceCookiesTaste, "GamePlayScenceCookiesTaste")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstFrame, GamePlayScenceCookiesMaking, "GamePlayScenceCookiesMaking")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstFrame, GamePlayScenceConstruction, "GamePlayScenceConstruction")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstFrame, GamePlayScenceItemPurchasing, "GamePlayScenceItemPurchasing")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstFrame, GamePlayScenePlanting, "GamePlayScenePlanting")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstFrame, GamePlayScenceFlowerTreatment, "GamePlayScenceFlowerTreatment")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstFrame, GamePlayScenceCastleDecoration, "GamePlayScenceCastleDecoration")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FirstFrame, GamePlayScenceCompetition, "GamePlayScenceCompetition")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Memory_1000Switches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // --- the children ---------------------------------------------------------------------------

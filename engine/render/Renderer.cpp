@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 // The inner loops are built twice, plain SSE2 and with AVX2 encodings (three-operand
 // forms, fewer register copies); the loader picks the one the processor runs.
@@ -307,6 +310,35 @@ void rasterize(Target& tg, const Rect& dst, const Affine& world, Shade&& shade) 
     const int xmin = full.x0, xmax = full.x1;
     const double ia = inv.a, ib = inv.b, ic = inv.c, id = inv.d;
     const double u0 = dst.minX(), u1 = dst.maxX(), v0 = dst.minY(), v1 = dst.maxY();
+    if (ib == 0.0 && ic == 0.0) {
+        // Upright: every row has the same span, and only v changes down the frame. The
+        // values are worked out as the general loop below would, to the bit.
+        double cu = ic * (rows.y0 + 0.5) + inv.tx;
+        double lo = -1e30, hi = 1e30;
+        if (ia == 0.0) {
+            if (!(cu >= u0 && cu < u1)) return;
+        } else {
+            double t0 = (u0 - cu) / ia, t1 = (u1 - cu) / ia;
+            if (ia > 0) { lo = std::max(lo, t0); hi = std::min(hi, t1); }
+            else { lo = std::max(lo, t1); hi = std::min(hi, t0); }
+        }
+        if (!(hi > lo)) return;
+        double s0 = ceilFast(std::clamp(lo - 0.5, double(xmin), double(xmax)));
+        double s1 = ceilFast(std::clamp(hi - 0.5, double(xmin), double(xmax)));
+        if (!(s0 < s1)) return;
+        int x0 = int(s0), x1 = int(s1);
+        int c0 = std::max(x0, tg.clip.x0), c1 = std::min(x1, tg.clip.x1);
+        if (c0 >= c1) return;
+        double px = x0 + 0.5;
+        double u = cu + ia * px;
+        for (int y = rows.y0; y < rows.y1; ++y) {
+            double cv = id * (y + 0.5) + inv.ty;
+            if (!(cv >= v0 && cv < v1)) continue;
+            tg.touched += uint64_t(c1 - c0);
+            shade(tg.frame + size_t(y) * size_t(tg.width), x0, x1, c0, c1, u, cv + ib * px, ia, ib);
+        }
+        return;
+    }
     for (int y = rows.y0; y < rows.y1; ++y) {
         double cy = y + 0.5;
         double cu = ic * cy + inv.tx;  // u at px = 0
@@ -570,11 +602,55 @@ ENG_SIMD_CLONES void bilinearQuadsRowSse2(uint32_t* __restrict out, int quads,
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight texels at a time on processors with AVX2: the arithmetic of overQuad in each
+// 16-bit lane, so the pixels are those of the four-at-a-time loop.
+__attribute__((target("avx2"), noinline)) int blendOctsAvx2(uint32_t* __restrict out,
+                                                            const uint32_t* __restrict in, int octs) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i k255 = _mm256_set1_epi16(255), k128 = _mm256_set1_epi16(128);
+    for (int o = 0; o < octs; ++o, in += 8, out += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        __m256i a = _mm256_and_si256(s, alpha);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), s);
+            continue;
+        }
+        if (_mm256_testz_si256(s, s)) continue;
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+        __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
+        __m256i ial = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF));
+        __m256i iah = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF));
+        __m256i xl = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ial), k128);
+        __m256i xh = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), iah), k128);
+        xl = _mm256_srli_epi16(_mm256_add_epi16(xl, _mm256_srli_epi16(xl, 8)), 8);
+        xh = _mm256_srli_epi16(_mm256_add_epi16(xh, _mm256_srli_epi16(xh, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_packus_epi16(_mm256_add_epi16(lo, xl), _mm256_add_epi16(hi, xh)));
+    }
+    return octs;
+}
+
+bool haveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 // Texels blended one to one, four at a time, at full opacity and without tint: opaque
 // and clear groups are told apart before any unpacking (most groups are one or other).
 ENG_SIMD_CLONES void blendQuadsSse2(uint32_t* __restrict out, const uint32_t* __restrict in, int quads) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (quads >= 2 && haveAvx2()) {
+        int done = blendOctsAvx2(out, in, quads / 2) * 2;
+        in += 4 * done;
+        out += 4 * done;
+        quads -= done;
+    }
+#endif
     for (int q = 0; q < quads; ++q, in += 4, out += 4) {
         __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xFFFF) {
