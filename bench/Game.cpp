@@ -17,12 +17,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "app/ScreenRegistry.h"
 #include "engine/backend/headless/RunnerOptions.h"
 #include "bench/Support.h"
+#include "engine/assets/Texture.h"
+#include "engine/assets/TextureCache.h"
 #include "engine/core/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/render/Renderer.h"
@@ -189,8 +192,14 @@ bool runChildMode(const std::string& mode, const std::string& arg) {
         std::printf("%.4f\n", took);
         if (std::getenv("PELORA_BENCH_DETAIL")) {
             auto m = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-            std::printf("create %.2f ms, first step %.2f ms, first render %.2f ms, %zu draws\n", m(t1 - t0),
-                        m(t2 - t1), m(t3 - t2), r.lastDrawList().size());
+            std::set<const Texture*> drawn;
+            double px = 0;
+            for (const DrawCmd& c : r.lastDrawList().commands())
+                if (c.texture && drawn.insert(c.texture).second) px += double(c.texture->width()) * c.texture->height();
+            std::printf("create %.2f ms, first step %.2f ms, first render %.2f ms, %zu draws, %zu pictures of "
+                        "%.2f Mpx drawn, %zu pictures loaded\n",
+                        m(t1 - t0), m(t2 - t1), m(t3 - t2), r.lastDrawList().size(), drawn.size(), px / 1e6,
+                        TextureCache::get().size());
         }
         return true;
     }
