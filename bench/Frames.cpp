@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -63,6 +65,23 @@ const StoryFrames& storyFrames() {
         std::string error;
         runner->runScript(bench::readFile(bench::chapterScript(2)), error);
         RunnerHooks::shared().afterFrame.pop_back();
+        if (std::getenv("PELORA_BENCH_DETAIL"))
+            for (const DrawList* l : {&f->busiest, &f->mapIn, &f->fade}) {
+                int copy = 0, shifted = 0, scaled = 0, turned = 0, faded = 0, other = 0;
+                for (const DrawCmd& c : l->commands()) {
+                    if (c.kind != DrawCmd::Kind::Texture) { ++other; continue; }
+                    if (c.opacity < 1.f || !(c.tint == Color3{})) ++faded;
+                    if (c.world.b != 0.f || c.world.c != 0.f) { ++turned; continue; }
+                    double sx = c.world.a * c.dst.size.width / c.src.size.width;
+                    double sy = -c.world.d * c.dst.size.height / c.src.size.height;
+                    if (std::fabs(sx - 1) > 1e-6 || std::fabs(sy - 1) > 1e-6) { ++scaled; continue; }
+                    Rect b = c.world.apply(c.dst);
+                    bool whole = std::fabs(b.minX() - std::round(b.minX())) < 1e-4 && std::fabs(b.minY() - std::round(b.minY())) < 1e-4;
+                    ++(whole ? copy : shifted);
+                }
+                std::fprintf(stderr, "%zu draws: %d copies, %d unscaled off whole pixels, %d scaled, %d turned, %d faded or tinted, %d other\n",
+                             l->size(), copy, shifted, scaled, turned, faded, other);
+            }
         return f;
     }();
     return *frames;

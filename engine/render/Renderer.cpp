@@ -550,6 +550,77 @@ ENG_SIMD_CLONES void bilinearQuadsSse2(uint32_t* __restrict out, int quads,
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+bool haveAvx2();
+
+#define ENG_AVX2 __attribute__((target("avx2"), always_inline)) inline
+ENG_AVX2 __m256i lerp256(__m256i a, __m256i b, __m256i w) {
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 1), w));
+}
+ENG_AVX2 __m128i texelPairs(const uint32_t* r, int a, int b) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + a)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + b)));
+}
+// Four samples along a row pair, as 16-bit channels placed as bilinearQuadsRowSse2 places
+// them: lane 0 holds pixels 0 and 1, lane 1 pixels 2 and 3.
+ENG_AVX2 __m256i fourSamples(const uint32_t* row0, const uint32_t* row1, __m128i Sv, __m256i wy, bool modulate,
+                             __m256i mod) {
+    const __m256i zero = _mm256_setzero_si256();
+    alignas(16) int xs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_srli_epi32(Sv, 16));
+    __m256i t = _mm256_shuffle_epi32(_mm256_set_m128i(texelPairs(row0, xs[2], xs[3]), texelPairs(row0, xs[0], xs[1])), 0xD8);
+    __m256i b = _mm256_shuffle_epi32(_mm256_set_m128i(texelPairs(row1, xs[2], xs[3]), texelPairs(row1, xs[0], xs[1])), 0xD8);
+    __m128i fx = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Sv, 9), _mm_set1_epi32(0x7F)), 8);
+    fx = _mm_packs_epi32(fx, fx);
+    fx = _mm_unpacklo_epi16(fx, fx);
+    __m256i wx = _mm256_set_m128i(_mm_unpackhi_epi32(fx, fx), _mm_unpacklo_epi32(fx, fx));
+    __m256i top = lerp256(_mm256_unpacklo_epi8(t, zero), _mm256_unpackhi_epi8(t, zero), wx);
+    __m256i bot = lerp256(_mm256_unpacklo_epi8(b, zero), _mm256_unpackhi_epi8(b, zero), wx);
+    __m256i v = lerp256(top, bot, wy);
+    if (modulate) v = _mm256_srli_epi16(_mm256_mullo_epi16(v, mod), 8);
+    return v;
+}
+
+// bilinearQuadsRowSse2's loop eight pixels at a time with AVX2: the same operations in
+// each 16-bit lane, so the same pixels. Answers the pixels done (a multiple of 8).
+__attribute__((target("avx2"), noinline)) int bilinearOctsRowAvx2(
+    uint32_t* __restrict out, int octs, const uint32_t* __restrict row0, const uint32_t* __restrict row1,
+    int S, int dS, int wyScaled, int scale, bool tinted, __m128i tint) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128i mod128 = tinted ? _mm_unpacklo_epi64(tint, tint) : _mm_set1_epi16(short(scale));
+    const __m256i mod = _mm256_broadcastsi128_si256(mod128);
+    const bool modulate = tinted || scale != 256;
+    const __m256i wy = _mm256_set1_epi16(short(wyScaled));
+    const __m256i k255 = _mm256_set1_epi16(255), k128 = _mm256_set1_epi16(128);
+    const __m256i opaque = _mm256_set1_epi32(255);
+    __m128i Sv = _mm_add_epi32(_mm_set1_epi32(S), _mm_setr_epi32(0, dS, 2 * dS, 3 * dS));
+    const __m128i dS4 = _mm_set1_epi32(4 * dS);
+    for (int o = 0; o < octs; ++o, out += 8) {
+        __m128i Sb = _mm_add_epi32(Sv, dS4);
+        __m256i a = fourSamples(row0, row1, Sv, wy, modulate, mod);
+        __m256i b = fourSamples(row0, row1, Sb, wy, modulate, mod);
+        Sv = _mm_add_epi32(Sb, dS4);
+        // Lanes hold pixels 0 1 4 5 | 2 3 6 7 once packed; the permute puts them in order.
+        __m256i src = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        if (_mm256_testz_si256(src, src)) continue;  // clear: nothing to add
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), opaque)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), src);
+            continue;
+        }
+        __m256i d = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)), 0xD8);
+        __m256i ia = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF));
+        __m256i ib = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(b, 0xFF), 0xFF));
+        __m256i xa = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ia), k128);
+        __m256i xb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), ib), k128);
+        xa = _mm256_srli_epi16(_mm256_add_epi16(xa, _mm256_srli_epi16(xa, 8)), 8);
+        xb = _mm256_srli_epi16(_mm256_add_epi16(xb, _mm256_srli_epi16(xb, 8)), 8);
+        __m256i r = _mm256_packus_epi16(_mm256_add_epi16(a, xa), _mm256_add_epi16(b, xb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(r, 0xD8));
+    }
+    return octs * 8;
+}
+#endif
+
 // Scale without rotation: every sample of the row lies on one texture row pair, so the
 // row offset and vertical weight are worked out once. Same arithmetic as
 // bilinearQuadsSse2 with dT = 0, so both give the same pixels.
@@ -563,6 +634,14 @@ ENG_SIMD_CLONES void bilinearQuadsRowSse2(uint32_t* __restrict out, int quads,
     const uint32_t* row0 = tex + size_t(T >> 16) * size_t(stride);
     const uint32_t* row1 = row0 + stride;
     const __m128i wy = _mm_set1_epi16(short(((T >> 9) & 0x7F) << 8));
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (quads >= 2 && haveAvx2()) {
+        int done = bilinearOctsRowAvx2(out, quads / 2, row0, row1, S, dS, ((T >> 9) & 0x7F) << 8, scale, tinted, tint);
+        out += done;
+        S += done * dS;
+        quads -= done / 4;
+    }
+#endif
     __m128i Sv = _mm_add_epi32(_mm_set1_epi32(S), _mm_setr_epi32(0, dS, 2 * dS, 3 * dS));
     const __m128i dS4 = _mm_set1_epi32(4 * dS);
     auto lerp = [](__m128i a, __m128i b, __m128i w) {
