@@ -61,8 +61,8 @@ public:
     // frame. For nodes that show other trees (a transition showing two scenes).
     void drawTree(Node* root, const Affine& parentWorld, float parentOpacity);
 
-    // Rasterizes a recorded list as a render would, onto the whole frame (benchmarks and
-    // tests replay lists recorded from real scenes).
+    // Rasterizes a list recorded by a renderer of this size as a render would, onto the
+    // whole frame (benchmarks and tests replay lists recorded from real scenes).
     void renderList(const DrawList& list);
 
     // Worker threads for row bands, besides the calling one: 0 draws on the calling thread
