@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 #include "engine/assets/ImageCodec.h"
 #include "engine/core/Log.h"
 
@@ -165,9 +167,17 @@ private:
     int threads_ = 0;
 };
 
+DecodeAhead* g_queue = nullptr;  // never destroyed: its threads may outlive main
+
 DecodeAhead& decodeAheadQueue() {
-    static DecodeAhead* q = new DecodeAhead();  // never destroyed: its threads may outlive main
-    return *q;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_queue = new DecodeAhead();
+        // A forked child has none of the threads: it starts a queue of its own (what was
+        // queued is decoded when drawn).
+        pthread_atfork(nullptr, nullptr, [] { g_queue = new DecodeAhead(); });
+    });
+    return *g_queue;
 }
 
 }  // namespace

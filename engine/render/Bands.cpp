@@ -4,8 +4,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace eng::bands {
 namespace {
@@ -74,11 +77,23 @@ private:
     std::atomic<int> next_{0};
 };
 
+Pool* g_pool = nullptr;  // never destroyed: its threads may outlive main
+std::mutex g_callers;    // one caller at a time: the pool has one job slot
+
 }  // namespace
 
 void run(int count, int helpers, const std::function<void(int)>& job) {
-    static Pool* pool = new Pool();  // never destroyed: its threads may outlive main
-    pool->run(count, helpers, job);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_pool = new Pool();
+        // A forked child has none of the workers: it starts a pool of its own.
+        pthread_atfork(nullptr, nullptr, [] {
+            new (&g_callers) std::mutex();
+            g_pool = new Pool();
+        });
+    });
+    std::lock_guard<std::mutex> lock(g_callers);
+    g_pool->run(count, helpers, job);
 }
 
 int defaultHelpers() {

@@ -3,6 +3,9 @@
 // frame on one thread; a render in which nothing changed writes no pixel.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -146,6 +149,31 @@ TEST_F(RenderDirtyTest, WritingIntoTheFrameOrClearingItRepaintsEverything) {
     r.clear(9, 9, 9);
     r.render(stage.root);
     EXPECT_EQ(std::vector<uint8_t>(r.pixels(), r.pixels() + good.size()), good);
+}
+
+TEST_F(RenderDirtyTest, AForkedChildDrawsOnBandsOfItsOwn) {
+    // The storyboard plays each chapter in a forked child: the parent's worker threads
+    // are not there, and waiting for them would hang the child.
+    Stage stage;
+    Renderer parent(960, 640);
+    parent.setDesignSize({320, 200});
+    parent.setWorkerThreads(3);
+    parent.render(stage.root);
+    std::vector<uint8_t> want(parent.pixels(), parent.pixels() + 960 * 640 * 4);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(20);  // a hang ends the child, and the test fails
+        Renderer child(960, 640);
+        child.setDesignSize({320, 200});
+        child.setWorkerThreads(3);
+        child.render(stage.root);
+        _exit(std::memcmp(child.pixels(), want.data(), want.size()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
