@@ -154,6 +154,13 @@ TEST_F(RenderDirtyTest, WritingIntoTheFrameOrClearingItRepaintsEverything) {
 TEST_F(RenderDirtyTest, AForkedChildDrawsOnBandsOfItsOwn) {
     // The storyboard plays each chapter in a forked child: the parent's worker threads
     // are not there, and waiting for them would hang the child.
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer does not start threads in the child of a threaded process";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer does not start threads in the child of a threaded process";
+#endif
+#endif
     Stage stage;
     Renderer parent(960, 640);
     parent.setDesignSize({320, 200});
