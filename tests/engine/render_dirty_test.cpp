@@ -74,6 +74,7 @@ TEST_F(RenderDirtyTest, RepaintingWhatChangedGivesTheFullFrame) {
     struct Case {
         const char* name;
         std::function<void(Stage&)> change;
+        bool small = true;  // the repainted part is under half the frame
     };
     const Case cases[] = {
         {"a sprite moved by a fraction of a pixel", [](Stage& s) { s.grown->setPosition(201.1f, 72.2f); }},
@@ -91,7 +92,7 @@ TEST_F(RenderDirtyTest, RepaintingWhatChangedGivesTheFullFrame) {
              s.plain->setPosition(300, 10);
          }},
         {"a radial timer advanced", [](Stage& s) { s.timer->setPercentage(75); }},
-        {"the background moved off the frame's corner", [](Stage& s) { s.back->setPosition(7, -5); }},
+        {"the background moved off the frame's corner", [](Stage& s) { s.back->setPosition(7, -5); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,8 +110,9 @@ TEST_F(RenderDirtyTest, RepaintingWhatChangedGivesTheFullFrame) {
         EXPECT_EQ(std::memcmp(fast.pixels(), full.pixels(), 320 * 200 * 4), 0);
         uint64_t repainted = 0;
         for (const PixelBox& b : fast.changedBoxes()) repainted += uint64_t(b.area());
-        if (std::string(c.name) != "the background moved off the frame's corner")
+        if (c.small) {
             EXPECT_LT(repainted, 320u * 200u / 2) << "only the changed part is repainted";
+        }
 
         // Nothing changes any more: no pixel is written and the bytes stay.
         std::vector<uint8_t> before(fast.pixels(), fast.pixels() + 320 * 200 * 4);
