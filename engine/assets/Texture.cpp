@@ -135,10 +135,12 @@ namespace {
 // request whose texture is gone by then (only the queue still holds it) is dropped.
 class DecodeAhead {
 public:
-    void add(std::shared_ptr<PictureDecode> job) {
+    // Urgent requests (pictures about to be drawn) go before the rest.
+    void add(std::shared_ptr<PictureDecode> job, bool urgent) {
         {
             std::lock_guard<std::mutex> lock(m_);
-            jobs_.push_back(std::move(job));
+            if (urgent) jobs_.push_front(std::move(job));
+            else jobs_.push_back(std::move(job));
             while (threads_ < 2) {
                 ++threads_;
                 std::thread([this] { loop(); }).detach();  // lives as long as the process
@@ -231,8 +233,8 @@ void Texture::decodeQuietly() const {
     pending_.reset();
 }
 
-void Texture::decodeAhead() const {
-    if (pending_) decodeAheadQueue().add(pending_);
+void Texture::decodeAhead(bool urgent) const {
+    if (pending_) decodeAheadQueue().add(pending_, urgent);
 }
 
 Texture* Texture::createFromRGBA(int width, int height, const uint8_t* src, const std::string& name) {

@@ -91,8 +91,9 @@ public:
     // threads, which may decode two textures at once, never one texture.
     void decodeQuietly() const;
     // Starts decoding on a background thread, so that the pixels are likely ready when the
-    // texture is first drawn (the texture cache asks this once something draws).
-    void decodeAhead() const;
+    // texture is first drawn (the texture cache asks this once something draws). An
+    // urgent request goes before the others still waiting (a frame needs it now).
+    void decodeAhead(bool urgent = false) const;
     // The decoded pixels, shared (null before decoding).
     std::shared_ptr<const DecodedPixels> decodedPixels() const { return pixels_; }
 

@@ -236,6 +236,9 @@ void Renderer::paint(const DrawList& list, const std::vector<PixelBox>& boxes) {
         std::sort(fresh.begin(), fresh.end(), [](const Texture* a, const Texture* b) {
             return int64_t(a->width()) * a->height() > int64_t(b->width()) * b->height();
         });
+        // The decode-ahead threads take them too, from the small end, while the bands
+        // start from the large one (whoever comes second to a picture waits for it).
+        for (const Texture* t : fresh) t->decodeAhead(true);
         bands::run(int(fresh.size()), helpers, [&fresh](int i) { fresh[size_t(i)]->decodeQuietly(); });
         for (const Texture* t : fresh) t->decode();  // reports a failure, here on this thread
     }
