@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <pthread.h>
@@ -141,10 +142,15 @@ public:
             std::lock_guard<std::mutex> lock(m_);
             if (urgent) jobs_.push_front(std::move(job));
             else jobs_.push_back(std::move(job));
-            while (threads_ < 2) {
-                ++threads_;
-                std::thread([this] { loop(); }).detach();  // lives as long as the process
+            while (threads_ < 2 && !noThreads_) {
+                try {
+                    std::thread([this] { loop(); }).detach();  // lives as long as the process
+                    ++threads_;
+                } catch (const std::system_error&) {
+                    noThreads_ = true;  // a build without threads: pictures decode when drawn
+                }
             }
+            if (threads_ == 0) jobs_.clear();
         }
         wake_.notify_one();
     }
@@ -167,6 +173,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::shared_ptr<PictureDecode>> jobs_;
     int threads_ = 0;
+    bool noThreads_ = false;
 };
 
 DecodeAhead* g_queue = nullptr;  // never destroyed: its threads may outlive main

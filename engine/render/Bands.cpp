@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <new>
 #include <thread>
 #include <vector>
@@ -17,11 +18,11 @@ class Pool {
 public:
     void run(int count, int helpers, const std::function<void(int)>& job) {
         helpers = std::min(helpers, count - 1);
+        if (helpers > 0) helpers = start(helpers);
         if (helpers <= 0) {
             for (int i = 0; i < count; ++i) job(i);
             return;
         }
-        start(helpers);
         {
             std::lock_guard<std::mutex> lock(m_);
             job_ = &job;
@@ -39,11 +40,18 @@ public:
     }
 
 private:
-    void start(int helpers) {
+    // Answers how many helpers there are (fewer where threads cannot be made, as in a
+    // browser build without them).
+    int start(int helpers) {
         while (int(threads_.size()) < helpers) {
-            threads_.emplace_back([this] { loop(); });
+            try {
+                threads_.emplace_back([this] { loop(); });
+            } catch (const std::system_error&) {
+                break;
+            }
             threads_.back().detach();  // the pool lives as long as the process
         }
+        return std::min(helpers, int(threads_.size()));
     }
 
     void work(const std::function<void(int)>& job, int count) {
