@@ -69,7 +69,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	$(BUILD_DIR)/bench/bench_pelora
 
 clean:
 	rm -rf $(BUILD_DIR)

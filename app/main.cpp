@@ -12,7 +12,12 @@
 #include "engine/render/Shots.h"
 #include "platform/desktop/DesktopPlatform.h"
 #ifdef PELORA_HAVE_SDL
-#include "engine/backend/sdl/PlayProgram.h"
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #endif
 
 namespace {
@@ -31,6 +36,34 @@ std::string playScriptsDir() {
         return PELORA_SOURCE_DIR "/tests/playthrough/scripts";
     return PELORA_INSTALL_DATA_DIR "/scripts";
 }
+
+#ifdef PELORA_HAVE_SDL
+// The interactive run (no options, or --play; not --headless) is the front-end module's,
+// beside the program (see app/PlayModule.cpp). The same rule as eng::isPlayRun, which
+// lives in that module.
+bool isPlayRun(int argc, char** argv) {
+    bool play = false, headless = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--play") == 0) play = true;
+        if (std::strcmp(argv[i], "--headless") == 0) headless = true;
+    }
+    return play || !headless;
+}
+
+int runPlayModule(int argc, char** argv, eng::Application& app) {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    std::string path = (dir / "pelora_play.so").string();
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using Run = int (*)(int, char**, eng::Application&);
+    Run run = module ? reinterpret_cast<Run>(dlsym(module, "pelora_run_play")) : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "pelora: cannot open the desktop front-end %s: %s\n", path.c_str(), dlerror());
+        return 1;
+    }
+    return run(argc, argv, app);
+}
+#endif
 
 }  // namespace
 
@@ -52,7 +85,7 @@ int main(int argc, char** argv) {
     GameApplication app;
     eng::installShotHooks(eng::RunnerHooks::shared());
 #ifdef PELORA_HAVE_SDL
-    if (eng::isPlayRun(argc, argv)) return eng::runPlay(argc, argv, app);
+    if (isPlayRun(argc, argv)) return runPlayModule(argc, argv, app);
 #endif
     return eng::runProgram(argc, argv, app);
 }

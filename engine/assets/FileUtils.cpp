@@ -67,6 +67,7 @@ void FileUtils::reset() {
     f.root_ = defaultResourceRoot();
     f.searchPaths_.clear();
     f.writable_.clear();
+    f.found_.clear();
 }
 
 FileUtils::FileUtils() : root_(defaultResourceRoot()) {}
@@ -98,6 +99,7 @@ std::string FileUtils::defaultResourceRoot() {
 void FileUtils::setResourceRoot(const std::string& dir) {
     std::lock_guard<std::mutex> lock(mutex_);
     root_ = dir;
+    found_.clear();
 }
 
 std::string FileUtils::getResourceRoot() const {
@@ -108,11 +110,13 @@ std::string FileUtils::getResourceRoot() const {
 void FileUtils::addSearchPath(const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
     searchPaths_.push_back(path);
+    found_.clear();
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     std::lock_guard<std::mutex> lock(mutex_);
     searchPaths_ = paths;
+    found_.clear();
 }
 
 std::vector<std::string> FileUtils::getSearchPaths() const {
@@ -125,12 +129,20 @@ std::string FileUtils::resolve(const std::string& name) const {
     if (name.front() == '/') return isRegularFile(name) ? name : std::string();
     if (hasParentComponent(name)) return {};
     std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = found_.find(name); it != found_.end()) return it->second;
     std::string direct = join(root_, name);
-    if (isRegularFile(direct)) return direct;
+    if (isRegularFile(direct)) return found_[name] = direct;
+    bool inPack = true;  // every place looked at so far lies in the pack
     for (const std::string& sp : searchPaths_) {
-        std::string base = (!sp.empty() && sp.front() == '/') ? sp : join(root_, sp);
+        bool absolute = !sp.empty() && sp.front() == '/';
+        inPack = inPack && !absolute && !hasParentComponent(sp);
+        std::string base = absolute ? sp : join(root_, sp);
         std::string candidate = join(base, name);
-        if (isRegularFile(candidate)) return candidate;
+        if (isRegularFile(candidate)) {
+            // Only an answer that no file written later could change is remembered.
+            if (inPack) found_[name] = candidate;
+            return candidate;
+        }
     }
     return {};
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -86,6 +87,9 @@ private:
     mutable std::mutex mutex_;
     std::string root_;
     std::vector<std::string> searchPaths_;
+    // Names already found inside the pack (the resource root, which nothing writes into
+    // while the game runs), so a picture asked for again costs no file-system look-ups.
+    mutable std::unordered_map<std::string, std::string> found_;
     std::string writable_;  // as set; empty = default
 };
 

@@ -3,6 +3,8 @@
 // buffer, the output vector) belong to the callers, which run after the jump returned.
 #include "engine/assets/ImageCodec.h"
 
+#include <functional>
+
 #include <png.h>
 
 #include <csetjmp>
@@ -119,10 +121,14 @@ bool ImageCodec::looksLikePng(const uint8_t* data, size_t size) {
     return data && size >= 8 && png_sig_cmp(const_cast<png_bytep>(data), 0, 8) == 0;
 }
 
-bool ImageCodec::decodePng(const uint8_t* data, size_t size, Image& out, std::string* error,
-                           const ImageLimits& limits) {
-    out = Image{};
-    if (!looksLikePng(data, size)) {
+namespace {
+
+// Reads the header; then, when `into` says where, the rows (every byte of them written,
+// so the memory needs no clearing first). On failure the reason goes to `error`.
+bool decodeInto(const uint8_t* data, size_t size, const ImageLimits& limits, int& width, int& height,
+                const std::function<uint8_t*(int, int)>& into, std::string* error) {
+    width = height = 0;
+    if (!ImageCodec::looksLikePng(data, size)) {
         setError(error, "not a PNG");
         return false;
     }
@@ -141,12 +147,17 @@ bool ImageCodec::decodePng(const uint8_t* data, size_t size, Image& out, std::st
         png_set_read_fn(c.png, &c, readBytes);
         ok = readHeader(c, limits, w, h);
     }
-    if (ok) {
+    if (ok && into) {
         try {
-            out.rgba.assign(size_t(w) * size_t(h) * 4, 0);
-            std::vector<png_bytep> rows(h);
-            for (png_uint_32 y = 0; y < h; ++y) rows[y] = out.rgba.data() + size_t(y) * w * 4;
-            ok = readRows(c, rows.data());
+            uint8_t* out = into(int(w), int(h));
+            if (!out) {
+                std::snprintf(c.error, sizeof c.error, "out of memory");
+                ok = false;
+            } else {
+                std::vector<png_bytep> rows(h);
+                for (png_uint_32 y = 0; y < h; ++y) rows[y] = out + size_t(y) * w * 4;
+                ok = readRows(c, rows.data());
+            }
         } catch (const std::bad_alloc&) {
             std::snprintf(c.error, sizeof c.error, "out of memory");
             ok = false;
@@ -154,13 +165,44 @@ bool ImageCodec::decodePng(const uint8_t* data, size_t size, Image& out, std::st
     }
     png_destroy_read_struct(&c.png, c.info ? &c.info : nullptr, nullptr);
     if (!ok) {
-        out = Image{};
         setError(error, c.error[0] ? c.error : "cannot decode");
         return false;
     }
-    out.width = int(w);
-    out.height = int(h);
+    width = int(w);
+    height = int(h);
     return true;
+}
+
+}  // namespace
+
+bool ImageCodec::decodePng(const uint8_t* data, size_t size, Image& out, std::string* error,
+                           const ImageLimits& limits) {
+    out = Image{};
+    int w = 0, h = 0;
+    bool ok = decodeInto(data, size, limits, w, h, [&out](int w, int h) {
+        out.rgba.resize(size_t(w) * size_t(h) * 4);
+        return out.rgba.data();
+    }, error);
+    if (!ok) {
+        out = Image{};
+        return false;
+    }
+    out.width = w;
+    out.height = h;
+    return true;
+}
+
+bool ImageCodec::readPngSize(const uint8_t* data, size_t size, int& width, int& height, std::string* error,
+                             const ImageLimits& limits) {
+    return decodeInto(data, size, limits, width, height, nullptr, error);
+}
+
+bool ImageCodec::decodePngInto(const uint8_t* data, size_t size, int width, int height, uint8_t* out,
+                               std::string* error, const ImageLimits& limits) {
+    int w = 0, h = 0;
+    return decodeInto(data, size, limits, w, h, [&](int w, int h) -> uint8_t* {
+        return w == width && h == height ? out : nullptr;
+    }, error);
 }
 
 bool ImageCodec::encodePng(int width, int height, const uint8_t* rgba, std::vector<uint8_t>& out) {

@@ -40,6 +40,16 @@ bool looksLikePng(const uint8_t* data, size_t size);
 bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error = nullptr,
                const ImageLimits& limits = {});
 
+// Reads only the header: the size, and whether the file can be a picture within the
+// limits (the rows are not looked at).
+bool readPngSize(const uint8_t* data, size_t size, int& width, int& height, std::string* error = nullptr,
+                 const ImageLimits& limits = {});
+// Decodes a PNG of a known size into width * height * 4 bytes at `out`, which need not
+// be cleared: every byte is written on success. False (with the reason) for a bad file
+// or another size.
+bool decodePngInto(const uint8_t* data, size_t size, int width, int height, uint8_t* out,
+                   std::string* error = nullptr, const ImageLimits& limits = {});
+
 // Encodes straight RGBA (width * height * 4 bytes, top row first).
 bool encodePng(int width, int height, const uint8_t* rgba, std::vector<uint8_t>& out);
 inline bool encodePng(const Image& img, std::vector<uint8_t>& out) {

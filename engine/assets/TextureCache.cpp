@@ -1,5 +1,7 @@
 #include "engine/assets/TextureCache.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
@@ -12,7 +14,64 @@ TextureCache& TextureCache::get() {
     return *cache;
 }
 
-TextureCache::~TextureCache() { removeAllTextures(); }
+TextureCache::~TextureCache() {
+    removeAllTextures();
+    dropKept();
+}
+
+namespace {
+
+// What tells one version of a file from another: its path, size and modification time.
+std::string stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return path + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+void TextureCache::letGo(const std::string& path, Texture* t) {
+    auto stamp = stamps_.find(path);
+    if (stamp != stamps_.end()) {
+        if (t->isDecoded() && !stamp->second.empty())
+            keep(stamp->second, t->decodedPixels(), t->width(), t->height());
+        stamps_.erase(stamp);
+    }
+    t->release();
+}
+
+void TextureCache::keep(const std::string& stamp, std::shared_ptr<const DecodedPixels> pixels, int w, int h) {
+    if (!pixels || pixels->rgba.size() > keptBudget_) return;
+    if (auto it = keptByStamp_.find(stamp); it != keptByStamp_.end()) {
+        keptBytes_ -= it->second->pixels->rgba.size();
+        kept_.erase(it->second);
+        keptByStamp_.erase(it);
+    }
+    keptBytes_ += pixels->rgba.size();
+    kept_.push_front({stamp, std::move(pixels), w, h});
+    keptByStamp_[stamp] = kept_.begin();
+    trimKept();
+}
+
+void TextureCache::trimKept() {
+    while (keptBytes_ > keptBudget_ && !kept_.empty()) {
+        keptBytes_ -= kept_.back().pixels->rgba.size();
+        keptByStamp_.erase(kept_.back().stamp);
+        kept_.pop_back();
+    }
+}
+
+void TextureCache::setKeptBudget(size_t bytes) {
+    keptBudget_ = bytes;
+    trimKept();
+}
+
+void TextureCache::dropKept() {
+    kept_.clear();
+    keptByStamp_.clear();
+    keptBytes_ = 0;
+}
 
 std::string TextureCache::keyFor(const std::string& file) const {
     return FileUtils::get().findFile(file);
@@ -30,26 +89,42 @@ Texture* TextureCache::addImage(const std::string& file) {
     if (path.empty()) return nullptr;
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
 
-    std::vector<uint8_t> data;
-    if (!FileUtils::readFile(path, data, kMaxFileBytes)) {
+    std::string stamp = stampOf(path);
+    if (auto it = keptByStamp_.find(stamp); !stamp.empty() && it != keptByStamp_.end()) {
+        const Kept& k = *it->second;
+        Texture* t = Texture::newFromDecoded(k.pixels, k.width, k.height, file);
+        keptBytes_ -= k.pixels->rgba.size();
+        kept_.erase(it->second);
+        keptByStamp_.erase(it);
+        if (t) {
+            textures_[path] = t;
+            stamps_[path] = stamp;
+            return t;
+        }
+    }
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    if (!FileUtils::readFile(path, *data, kMaxFileBytes)) {
         Log::write("texture: cannot read %s", file.c_str());
         MissingAssets::record("file", file);
         return nullptr;
     }
-    Image img;
+    // Only the header now: the pixels are inflated when first drawn.
+    int w = 0, h = 0;
     std::string why;
-    if (!ImageCodec::decodePng(data.data(), data.size(), img, &why, limits_)) {
+    if (!ImageCodec::readPngSize(data->data(), data->size(), w, h, &why, limits_)) {
         Log::write("texture: cannot decode %s: %s", file.c_str(), why.c_str());
         MissingAssets::record("file", file);
         return nullptr;
     }
-    Texture* t = Texture::adoptRGBA(img.width, img.height, std::move(img.rgba), file);
+    Texture* t = Texture::newFromPng(std::move(data), w, h, file);
     if (!t) {
-        Log::write("texture: %s is too large (%dx%d)", file.c_str(), img.width, img.height);
+        Log::write("texture: %s is too large (%dx%d)", file.c_str(), w, h);
         MissingAssets::record("file", file);
         return nullptr;
     }
     textures_[path] = t;  // the cache keeps the creator's reference
+    stamps_[path] = stamp;
+    if (decodeAhead_) t->decodeAhead();
     return t;
 }
 
@@ -57,8 +132,9 @@ void TextureCache::removeTexture(Texture* texture) {
     for (auto it = textures_.begin(); it != textures_.end(); ++it) {
         if (it->second == texture) {
             Texture* t = it->second;
+            std::string path = it->first;
             textures_.erase(it);
-            t->release();
+            letGo(path, t);
             return;
         }
     }
@@ -70,6 +146,18 @@ void TextureCache::removeTextureForKey(const std::string& file) {
 }
 
 void TextureCache::invalidatePath(const std::string& fullPath) {
+    // Kept pixels of an older version of the file never match its new stamp, but the
+    // memory is better freed now.
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (it->stamp.compare(0, fullPath.size() + 1, fullPath + '\n') == 0) {
+            keptBytes_ -= it->pixels->rgba.size();
+            keptByStamp_.erase(it->stamp);
+            it = kept_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    stamps_.erase(fullPath);
     auto it = textures_.find(fullPath);
     if (it == textures_.end()) return;
     Texture* t = it->second;
@@ -80,15 +168,17 @@ void TextureCache::invalidatePath(const std::string& fullPath) {
 void TextureCache::removeAllTextures() {
     std::map<std::string, Texture*> all;
     all.swap(textures_);
-    for (auto& [key, t] : all) t->release();
+    for (auto& [key, t] : all) letGo(key, t);
+    stamps_.clear();
 }
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second->refCount() == 1) {
             Texture* t = it->second;
+            std::string path = it->first;
             it = textures_.erase(it);
-            t->release();
+            letGo(path, t);
         } else {
             ++it;
         }

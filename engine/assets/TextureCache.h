@@ -3,9 +3,17 @@
 // Keyed by the resolved file name, so "home.png" and "misc/home.png" that find the same
 // file share one texture. The cache holds one reference to each texture; sprites hold
 // their own, so removing a texture from the cache never pulls it from under a sprite.
+//
+// Below the textures lies a budgeted store of decoded pixels: when the cache lets a
+// drawn texture go (screens purge the cache as they start), its pixels stay there, and a
+// later texture of the same file (same path, size and modification time) takes them
+// instead of decoding again. The least recently used go first once over the budget.
 #pragma once
 
+#include <cstdint>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "engine/assets/ImageCodec.h"
@@ -38,13 +46,42 @@ public:
 
     size_t size() const { return textures_.size(); }
 
+    // With decoding ahead on, a picture loaded from a file starts decoding on a background
+    // thread at once, so that a new screen's pictures are mostly ready by its first frame.
+    // Off at start (a headless run that draws nothing needs no pixels); a Renderer turns
+    // it on.
+    void setDecodeAhead(bool on) { decodeAhead_ = on; }
+    bool decodeAhead() const { return decodeAhead_; }
+
+    // Bytes of decoded pixels kept for textures that are gone (at most the budget).
+    size_t keptBytes() const { return keptBytes_; }
+    static constexpr size_t kKeptBudget = size_t(64) << 20;
+    void setKeptBudget(size_t bytes);
+    // Forgets every kept picture.
+    void dropKept();
+
     ~TextureCache();
 
 private:
     TextureCache() = default;
     std::string keyFor(const std::string& file) const;
 
+    // Called with a texture the cache stops holding.
+    void letGo(const std::string& path, Texture* t);
+    void keep(const std::string& stamp, std::shared_ptr<const DecodedPixels> pixels, int w, int h);
+    void trimKept();
+
+    struct Kept {
+        std::string stamp;  // path, size and modification time of the file
+        std::shared_ptr<const DecodedPixels> pixels;
+        int width, height;
+    };
     std::map<std::string, Texture*> textures_;  // resolved path -> retained texture
+    std::map<std::string, std::string> stamps_;  // resolved path -> its file's stamp when loaded
+    std::list<Kept> kept_;                        // most recently kept first
+    std::map<std::string, std::list<Kept>::iterator> keptByStamp_;
+    size_t keptBytes_ = 0, keptBudget_ = kKeptBudget;
+    bool decodeAhead_ = false;
     ImageLimits limits_;
 };
 

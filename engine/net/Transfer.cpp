@@ -1,11 +1,15 @@
 #include "engine/net/Transfer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <chrono>
+#include <thread>
+#include <type_traits>
 
 #include "engine/director/Director.h"
 #include "engine/net/NetConfig.h"
@@ -13,9 +17,91 @@
 namespace eng::net {
 namespace {
 
+// libcurl is opened on the first transfer, not at start-up: it and the libraries it
+// brings cost a process several milliseconds to load, and most runs (every headless
+// chapter) never download. Without it, every transfer fails as curl refusing would.
+struct Curl {
+    CURLcode (*global_init)(long) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+    CURLM* (*multi_init)() = nullptr;
+    CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
+    CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+    CURLMcode (*multi_poll)(CURLM*, struct curl_waitfd[], unsigned, int, int*) = nullptr;
+    CURLMcode (*multi_wakeup)(CURLM*) = nullptr;
+    bool ok = false;
+};
+
+const Curl& curl() {
+    static const Curl api = [] {
+        Curl c;
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return c;
+        auto get = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        c.ok = get(c.global_init, "curl_global_init") && get(c.easy_init, "curl_easy_init") &&
+               get(c.easy_cleanup, "curl_easy_cleanup") && get(c.easy_setopt, "curl_easy_setopt") &&
+               get(c.easy_getinfo, "curl_easy_getinfo") && get(c.easy_strerror, "curl_easy_strerror") &&
+               get(c.multi_init, "curl_multi_init") && get(c.multi_cleanup, "curl_multi_cleanup") &&
+               get(c.multi_add_handle, "curl_multi_add_handle") &&
+               get(c.multi_remove_handle, "curl_multi_remove_handle") &&
+               get(c.multi_perform, "curl_multi_perform") && get(c.multi_info_read, "curl_multi_info_read") &&
+               get(c.multi_poll, "curl_multi_poll") && get(c.multi_wakeup, "curl_multi_wakeup");
+        return c;  // the library stays open for the process
+    }();
+    return api;
+}
+
+// The calls below, each answering as a refusal when libcurl could not be opened.
+CURL* easyInit() { return curl().ok ? curl().easy_init() : nullptr; }
+void easyCleanup(CURL* e) {
+    if (curl().ok && e) curl().easy_cleanup(e);
+}
+template <class V>
+CURLcode easySetopt(CURL* e, CURLoption o, V v) {
+    return curl().ok ? curl().easy_setopt(e, o, v) : CURLE_FAILED_INIT;
+}
+template <class V>
+CURLcode easyGetinfo(CURL* e, CURLINFO i, V v) {
+    return curl().ok ? curl().easy_getinfo(e, i, v) : CURLE_FAILED_INIT;
+}
+const char* easyStrerror(CURLcode c) { return curl().ok ? curl().easy_strerror(c) : "libcurl is not available"; }
+CURLM* multiInit() { return curl().ok ? curl().multi_init() : nullptr; }
+CURLMcode multiCleanup(CURLM* m) { return curl().ok && m ? curl().multi_cleanup(m) : CURLM_BAD_HANDLE; }
+CURLMcode multiAddHandle(CURLM* m, CURL* e) { return curl().ok && m ? curl().multi_add_handle(m, e) : CURLM_BAD_HANDLE; }
+CURLMcode multiRemoveHandle(CURLM* m, CURL* e) {
+    return curl().ok && m ? curl().multi_remove_handle(m, e) : CURLM_BAD_HANDLE;
+}
+CURLMcode multiPerform(CURLM* m, int* running) {
+    if (curl().ok && m) return curl().multi_perform(m, running);
+    *running = 0;
+    return CURLM_BAD_HANDLE;
+}
+CURLMsg* multiInfoRead(CURLM* m, int* left) {
+    if (curl().ok && m) return curl().multi_info_read(m, left);
+    *left = 0;
+    return nullptr;
+}
+CURLMcode multiPoll(CURLM* m, struct curl_waitfd fds[], unsigned n, int ms, int* ret) {
+    if (curl().ok && m) return curl().multi_poll(m, fds, n, ms, ret);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));  // nothing to wait for but time
+    return CURLM_BAD_HANDLE;
+}
+CURLMcode multiWakeup(CURLM* m) { return curl().ok && m ? curl().multi_wakeup(m) : CURLM_BAD_HANDLE; }
+
 void globalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        if (curl().ok) curl().global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 long toMs(double seconds) {
@@ -106,37 +192,37 @@ TransferLimits TransferLimits::fromConfig(double connectTimeoutSeconds) {
 }
 
 Transfer::~Transfer() {
-    if (easy_) curl_easy_cleanup(easy_);
+    if (easy_) easyCleanup(easy_);
 }
 
 bool Transfer::setUp(const std::string& url, const TransferLimits& limits) {
     globalInit();
     limits_ = limits;
-    easy_ = curl_easy_init();
+    easy_ = easyInit();
     if (!easy_) return false;
     bool ok = true;
     auto set = [&](CURLcode rc) { ok = ok && rc == CURLE_OK; };
-    set(curl_easy_setopt(easy_, CURLOPT_URL, url.c_str()));
+    set(easySetopt(easy_, CURLOPT_URL, url.c_str()));
     // Only the web: neither the first address nor any redirect may reach file:, ftp:, ...
-    set(curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L));
-    set(curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L));
-    set(curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L));
+    set(easySetopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(easySetopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(easySetopt(easy_, CURLOPT_FOLLOWLOCATION, 1L));
+    set(easySetopt(easy_, CURLOPT_MAXREDIRS, 5L));
+    set(easySetopt(easy_, CURLOPT_NOSIGNAL, 1L));
     // Loopback servers (tests, a developer's feed server) are never reached via a proxy.
-    set(curl_easy_setopt(easy_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1"));
-    set(curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs));
-    set(curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs));
+    set(easySetopt(easy_, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1"));
+    set(easySetopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs));
+    set(easySetopt(easy_, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs));
     // A peer that accepted the connection but sends nothing fails after the read timeout.
-    set(curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    set(curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, limits.readTimeoutS));
-    set(curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes)));
-    set(curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onWrite));
-    set(curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this));
-    set(curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L));
-    set(curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress));
-    set(curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this));
-    set(curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_));
+    set(easySetopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    set(easySetopt(easy_, CURLOPT_LOW_SPEED_TIME, limits.readTimeoutS));
+    set(easySetopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes)));
+    set(easySetopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onWrite));
+    set(easySetopt(easy_, CURLOPT_WRITEDATA, this));
+    set(easySetopt(easy_, CURLOPT_NOPROGRESS, 0L));
+    set(easySetopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress));
+    set(easySetopt(easy_, CURLOPT_XFERINFODATA, this));
+    set(easySetopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_));
     return ok;
 }
 
@@ -159,7 +245,7 @@ int Transfer::onProgress(void* self, long long total, long long now, long long, 
 
 long Transfer::responseCode() const {
     long code = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+    easyGetinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
     return code;
 }
 
@@ -167,7 +253,7 @@ std::string Transfer::errorText(int code) const {
     if (tooLarge_ || code == CURLE_FILESIZE_EXCEEDED)
         return "body larger than " + std::to_string(limits_.maxBodyBytes) + " bytes";
     if (errorBuffer_[0]) return errorBuffer_;
-    return curl_easy_strerror(static_cast<CURLcode>(code));
+    return easyStrerror(static_cast<CURLcode>(code));
 }
 
 NetError Transfer::classify(int code) const {
@@ -180,7 +266,7 @@ NetError Transfer::classify(int code) const {
         case CURLE_COULDNT_CONNECT: return NetError::Connect;
         case CURLE_OPERATION_TIMEDOUT: {
             curl_off_t connected = 0;
-            curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connected);
+            easyGetinfo(easy_, CURLINFO_CONNECT_TIME_T, &connected);
             return connected > 0 ? NetError::ReadTimeout : NetError::ConnectTimeout;
         }
         default: return NetError::Other;
@@ -192,7 +278,7 @@ TransferWorker::~TransferWorker() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!multi_) return;
         stopping_ = true;
-        curl_multi_wakeup(multi_);
+        multiWakeup(multi_);
     }
     thread_.join();
 }
@@ -201,14 +287,14 @@ void TransferWorker::add(std::unique_ptr<Transfer> transfer) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!multi_) {
         globalInit();
-        multi_ = curl_multi_init();
+        multi_ = multiInit();
         thread_ = std::thread([this] { run(); });
     }
     incoming_.push_back(std::move(transfer));
     ++pending_;
     ++g_inFlight;
     ensurePump();
-    curl_multi_wakeup(multi_);
+    multiWakeup(multi_);
 }
 
 void TransferWorker::waitIdle() {
@@ -236,7 +322,7 @@ void TransferWorker::run() {
         }
         for (auto& t : batch) {
             CURL* e = t->handle();
-            if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+            if (multiAddHandle(multi_, e) != CURLM_OK) {
                 t->finished(CURLE_FAILED_INIT);
                 t.reset();
                 done();
@@ -245,13 +331,13 @@ void TransferWorker::run() {
             active[e] = std::move(t);
         }
         int running = 0;
-        curl_multi_perform(multi_, &running);
+        multiPerform(multi_, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* msg = multiInfoRead(multi_, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* e = msg->easy_handle;
             CURLcode rc = msg->data.result;
-            curl_multi_remove_handle(multi_, e);
+            multiRemoveHandle(multi_, e);
             auto it = active.find(e);
             if (it == active.end()) continue;
             std::unique_ptr<Transfer> t = std::move(it->second);
@@ -260,10 +346,10 @@ void TransferWorker::run() {
             t.reset();
             done();
         }
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        multiPoll(multi_, nullptr, 0, 1000, nullptr);
     }
     for (auto& [e, t] : active) {
-        curl_multi_remove_handle(multi_, e);
+        multiRemoveHandle(multi_, e);
         t->dropped();
         --g_inFlight;
     }
@@ -278,7 +364,7 @@ void TransferWorker::run() {
         pending_ = 0;
     }
     idle_.notify_all();
-    curl_multi_cleanup(multi_);
+    multiCleanup(multi_);
 }
 
 }  // namespace eng::net

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 // The inner loops are built twice, plain SSE2 and with AVX2 encodings (three-operand
@@ -19,8 +23,10 @@
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Texture.h"
+#include "engine/assets/TextureCache.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
+#include "engine/render/Bands.h"
 #include "engine/render/PixelOps.h"
 #include "engine/scene/Scene.h"
 
@@ -38,12 +44,18 @@ inline double ceilFast(double x) {
 inline int64_t roundFast(double x) { return int64_t(x < 0 ? x - 0.5 : x + 0.5); }
 }  // namespace
 
-Renderer::Renderer(int width, int height) { resize(width, height); }
+Renderer::Renderer(int width, int height) {
+    resize(width, height);
+    // Something will draw: pictures loaded from now on start decoding at once.
+    TextureCache::get().setDecodeAhead(true);
+}
 
 void Renderer::resize(int width, int height) {
     width_ = std::max(1, width);
     height_ = std::max(1, height);
     frame_.assign(size_t(width_) * size_t(height_), 0xFF000000u);
+    frameKnown_ = false;
+    shown_.clear();
 }
 
 Size Renderer::designSize() const {
@@ -62,21 +74,65 @@ Affine Renderer::viewTransform() const {
     return v;
 }
 
-void Renderer::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    clearPending_ = false;
-    uint32_t p = px::pack(r, g, b, a);
-    size_t i = 0, n = frame_.size();
-    uint32_t* f = frame_.data();
+namespace {
+
+// Fills rows [y0, y1), columns [x0, x1) of a frame with one pixel.
+void fillBox(uint32_t* frame, int width, const PixelBox& b, uint32_t p) {
+    for (int y = b.y0; y < b.y1; ++y) {
+        uint32_t* f = frame + size_t(y) * size_t(width) + b.x0;
+        size_t i = 0, n = size_t(b.x1 - b.x0);
 #if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(int(p));
-    for (; i + 16 <= n; i += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i + 4), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i + 8), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i + 12), v);
-    }
+        const __m128i v = _mm_set1_epi32(int(p));
+        for (; i + 16 <= n; i += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i + 4), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i + 8), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i + 12), v);
+        }
 #endif
-    for (; i < n; ++i) f[i] = p;
+        for (; i < n; ++i) f[i] = p;
+    }
+}
+
+// The frame pixels whose centres can lie in the node-space rectangle dst mapped by world
+// (what rasterize visits), within a width x height frame.
+PixelBox coverBox(const Rect& dst, const Affine& world, int width, int height) {
+    if (!(dst.size.width > 0.f) || !(dst.size.height > 0.f)) return {};
+    double det = double(world.a) * world.d - double(world.b) * world.c;
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return {};  // scale 0: nothing to see
+    Rect box = world.apply(dst);
+    double fx0 = std::floor(double(box.minX())), fx1 = std::ceil(double(box.maxX()));
+    double fy0 = std::floor(double(box.minY())), fy1 = std::ceil(double(box.maxY()));
+    if (!(fx1 > 0.0) || !(fy1 > 0.0) || !(fx0 < width) || !(fy0 < height)) return {};
+    return {int(std::max(0.0, fx0)), int(std::max(0.0, fy0)), int(std::min(double(width), fx1)),
+            int(std::min(double(height), fy1))};
+}
+
+PixelBox dotBox(Vec2 centre, float radius, int width, int height) {
+    if (!(radius > 0.f)) return {};
+    float r = std::min(radius, 4096.f);
+    double fx0 = std::floor(centre.x - r), fx1 = std::ceil(centre.x + r);
+    double fy0 = std::floor(centre.y - r), fy1 = std::ceil(centre.y + r);
+    if (!(fx1 > 0) || !(fy1 > 0) || !(fx0 < width) || !(fy0 < height)) return {};
+    return {int(std::max(0.0, fx0)), int(std::max(0.0, fy0)), int(std::min(double(width), fx1)),
+            int(std::min(double(height), fy1))};
+}
+
+// Where a primitive draws: the frame, the pixels it may write, and a count of writes.
+struct Target {
+    uint32_t* frame;
+    int width, height;
+    PixelBox clip;
+    uint64_t touched = 0;
+};
+
+void drawCommand(const DrawCmd& c, Target& t);
+
+}  // namespace
+
+void Renderer::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    fillBox(frame_.data(), width_, {0, 0, width_, height_}, px::pack(r, g, b, a));
+    frameKnown_ = false;
 }
 
 // --- the walk ------------------------------------------------------------------------------
@@ -113,10 +169,9 @@ void Renderer::drawTree(Node* root, const Affine& parentWorld, float parentOpaci
 }
 
 void Renderer::render(Node* root) {
-    // The clear waits for the first drawing: a background that covers the whole frame
-    // with opaque pixels makes it unnecessary.
-    clearPending_ = true;
     drawnNodes_ = 0;
+    recorded_.clear();
+    recording_ = true;
     Affine view = viewTransform();
     // A transition has no children of its own: it shows one of its scenes under a cover.
     if (auto* t = dynamic_cast<TransitionScene*>(root)) {
@@ -128,42 +183,166 @@ void Renderer::render(Node* root) {
             fillRect({0, 0, d.width, d.height}, view,
                      {c.r / 255.f, c.g / 255.f, c.b / 255.f, cover / 255.f});
         }
-        settleClear();
-        return;
+    } else {
+        drawTree(root, view, 1.f);
     }
-    drawTree(root, view, 1.f);
-    settleClear();
-}
-
-void Renderer::settleClear() {
-    if (!clearPending_) return;
-    clearPending_ = false;
-    clear();
+    recording_ = false;
+    finishRender();
 }
 
 void Renderer::renderRunningScene() { render(Director::get().getRunningScene()); }
 
+void Renderer::finishRender() {
+    std::vector<PixelBox> boxes;
+    if (frameKnown_ && dirtyRegions_) boxes = DrawList::changes(shown_, recorded_);
+    else boxes.push_back({0, 0, width_, height_});
+    paint(recorded_, boxes);
+    shown_.swap(recorded_);
+    recorded_.clear();
+    frameKnown_ = true;
+}
+
+void Renderer::renderList(const DrawList& list) {
+    paint(list, {{0, 0, width_, height_}});
+    frameKnown_ = false;
+}
+
+void Renderer::submit(const DrawCmd& c) {
+    if (c.box.empty()) return;
+    if (recording_) {
+        recorded_.push(c);
+        return;
+    }
+    // Outside a render: drawn at once over what the frame holds.
+    Target t{frame_.data(), width_, height_, {0, 0, width_, height_}};
+    drawCommand(c, t);
+    frameKnown_ = false;
+}
+
+void Renderer::paint(const DrawList& list, const std::vector<PixelBox>& boxes) {
+    changed_ = boxes;
+    touched_ = 0;
+    if (boxes.empty()) return;
+    int helpers = workers_ < 0 ? bands::defaultHelpers() : workers_;
+    // Pictures drawn for the first time are decoded before the bands share them, several
+    // at once (a new screen's first frame decodes all of its pictures).
+    std::vector<const Texture*> fresh;
+    for (const DrawCmd& c : list.commands())
+        if (c.texture && !c.texture->isDecoded()) fresh.push_back(c.texture);
+    if (!fresh.empty()) {
+        std::sort(fresh.begin(), fresh.end());
+        fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+        // Largest first, so that one big picture does not start last.
+        std::sort(fresh.begin(), fresh.end(), [](const Texture* a, const Texture* b) {
+            return int64_t(a->width()) * a->height() > int64_t(b->width()) * b->height();
+        });
+        // The decode-ahead threads take them too, from the small end, while the bands
+        // start from the large one (whoever comes second to a picture waits for it).
+        for (const Texture* t : fresh) t->decodeAhead(true);
+        bands::run(int(fresh.size()), helpers, [&fresh](int i) { fresh[size_t(i)]->decodeQuietly(); });
+        for (const Texture* t : fresh) t->decode();  // reports a failure, here on this thread
+    }
+    int64_t area = 0;
+    for (const PixelBox& b : boxes) area += b.area();
+    // Below this a band is not worth waking a thread for.
+    constexpr int64_t kBandPixels = 32 * 1024;
+    if (helpers == 0 || area < 2 * kBandPixels) {
+        for (const PixelBox& b : boxes) touched_ += paintBox(list, b, true);
+        return;
+    }
+    // Each box cut into row bands of about the same area; more bands than threads, so
+    // that the busy rows of a frame are shared out too.
+    int64_t bandArea = std::max<int64_t>(kBandPixels, area / (4 * (helpers + 1)));
+    std::vector<PixelBox> jobs;
+    for (const PixelBox& b : boxes) {
+        int rows = b.y1 - b.y0;
+        int n = int(std::clamp<int64_t>((b.area() + bandArea / 2) / bandArea, 1, rows));
+        for (int i = 0; i < n; ++i)
+            jobs.push_back({b.x0, b.y0 + rows * i / n, b.x1, b.y0 + rows * (i + 1) / n});
+    }
+    std::atomic<uint64_t> touched{0};
+    bands::run(int(jobs.size()), helpers, [&](int i) {
+        touched.fetch_add(paintBox(list, jobs[size_t(i)], true), std::memory_order_relaxed);
+    });
+    touched_ = touched.load();
+}
+
+uint64_t Renderer::paintBox(const DrawList& list, const PixelBox& clip, bool clearFirst) {
+    Target t{frame_.data(), width_, height_, clip};
+    const auto& cmds = list.commands();
+    size_t i = 0;
+    while (i < cmds.size() && cmds[i].box.intersect(clip).empty()) ++i;
+    if (clearFirst) {
+        // An opaque, untinted, upright picture over the whole box makes the clear moot.
+        bool covered = false;
+        if (i < cmds.size()) {
+            const DrawCmd& c = cmds[i];
+            if (c.kind == DrawCmd::Kind::Texture && c.texture->isOpaque() && c.world.b == 0.f &&
+                c.world.c == 0.f && c.tint == Color3{} &&
+                px::Modulation::make(c.opacity, c.tint).identity) {
+                Rect box = c.world.apply(c.dst);
+                covered = box.minX() <= float(clip.x0) && box.minY() <= float(clip.y0) &&
+                          box.maxX() >= float(clip.x1) && box.maxY() >= float(clip.y1);
+            }
+        }
+        if (!covered) {
+            fillBox(frame_.data(), width_, clip, 0xFF000000u);
+            t.touched += uint64_t(clip.area());
+        }
+    }
+    for (; i < cmds.size(); ++i)
+        if (!cmds[i].box.intersect(clip).empty()) drawCommand(cmds[i], t);
+    return t.touched;
+}
+
 // --- rasterizing -----------------------------------------------------------------------------
 
-// Calls shade(row, x0, x1, u, v, du, dv) for each row span of pixels whose centres lie in
-// the node-space rectangle dst; (u, v) is the node-space point at the centre of pixel x0
-// and (du, dv) its change per pixel to the right.
-template <class Shade>
-void Renderer::rasterize(const Rect& dst, const Affine& world, Shade&& shade) {
-    if (!(dst.size.width > 0.f) || !(dst.size.height > 0.f)) return;
-    double det = double(world.a) * world.d - double(world.b) * world.c;
-    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return;  // scale 0: nothing to see
-    Affine inv = world.inverse();
-    Rect box = world.apply(dst);
-    double fx0 = std::floor(double(box.minX())), fx1 = std::ceil(double(box.maxX()));
-    double fy0 = std::floor(double(box.minY())), fy1 = std::ceil(double(box.maxY()));
-    if (!(fx1 > 0.0) || !(fy1 > 0.0) || !(fx0 < width_) || !(fy0 < height_)) return;
-    int xmin = int(std::max(0.0, fx0)), xmax = int(std::min(double(width_), fx1));
-    int ymin = int(std::max(0.0, fy0)), ymax = int(std::min(double(height_), fy1));
+namespace {
 
+// Calls shade(row, x0, x1, c0, c1, u, v, du, dv) for each row span [x0, x1) of pixels
+// whose centres lie in the node-space rectangle dst, of which [c0, c1) lies inside the
+// target's clip; (u, v) is the node-space point at the centre of pixel x0 and (du, dv)
+// its change per pixel to the right. The spans are those of the whole frame, so a pixel
+// comes out the same whatever the clip.
+template <class Shade>
+void rasterize(Target& tg, const Rect& dst, const Affine& world, Shade&& shade) {
+    PixelBox full = coverBox(dst, world, tg.width, tg.height);
+    PixelBox rows = full.intersect(tg.clip);
+    if (rows.empty()) return;
+    Affine inv = world.inverse();
+    const int xmin = full.x0, xmax = full.x1;
     const double ia = inv.a, ib = inv.b, ic = inv.c, id = inv.d;
     const double u0 = dst.minX(), u1 = dst.maxX(), v0 = dst.minY(), v1 = dst.maxY();
-    for (int y = ymin; y < ymax; ++y) {
+    if (ib == 0.0 && ic == 0.0) {
+        // Upright: every row has the same span, and only v changes down the frame. The
+        // values are worked out as the general loop below would, to the bit.
+        double cu = ic * (rows.y0 + 0.5) + inv.tx;
+        double lo = -1e30, hi = 1e30;
+        if (ia == 0.0) {
+            if (!(cu >= u0 && cu < u1)) return;
+        } else {
+            double t0 = (u0 - cu) / ia, t1 = (u1 - cu) / ia;
+            if (ia > 0) { lo = std::max(lo, t0); hi = std::min(hi, t1); }
+            else { lo = std::max(lo, t1); hi = std::min(hi, t0); }
+        }
+        if (!(hi > lo)) return;
+        double s0 = ceilFast(std::clamp(lo - 0.5, double(xmin), double(xmax)));
+        double s1 = ceilFast(std::clamp(hi - 0.5, double(xmin), double(xmax)));
+        if (!(s0 < s1)) return;
+        int x0 = int(s0), x1 = int(s1);
+        int c0 = std::max(x0, tg.clip.x0), c1 = std::min(x1, tg.clip.x1);
+        if (c0 >= c1) return;
+        double px = x0 + 0.5;
+        double u = cu + ia * px;
+        for (int y = rows.y0; y < rows.y1; ++y) {
+            double cv = id * (y + 0.5) + inv.ty;
+            if (!(cv >= v0 && cv < v1)) continue;
+            tg.touched += uint64_t(c1 - c0);
+            shade(tg.frame + size_t(y) * size_t(tg.width), x0, x1, c0, c1, u, cv + ib * px, ia, ib);
+        }
+        return;
+    }
+    for (int y = rows.y0; y < rows.y1; ++y) {
         double cy = y + 0.5;
         double cu = ic * cy + inv.tx;  // u at px = 0
         double cv = id * cy + inv.ty;
@@ -185,12 +364,13 @@ void Renderer::rasterize(const Rect& dst, const Affine& world, Shade&& shade) {
         double s1 = ceilFast(std::clamp(hi - 0.5, double(xmin), double(xmax)));
         if (!(s0 < s1)) continue;
         int x0 = int(s0), x1 = int(s1);
+        int c0 = std::max(x0, tg.clip.x0), c1 = std::min(x1, tg.clip.x1);
+        if (c0 >= c1) continue;
+        tg.touched += uint64_t(c1 - c0);
         double px = x0 + 0.5;
-        shade(frame_.data() + size_t(y) * size_t(width_), x0, x1, cu + ia * px, cv + ib * px, ia, ib);
+        shade(tg.frame + size_t(y) * size_t(tg.width), x0, x1, c0, c1, cu + ia * px, cv + ib * px, ia, ib);
     }
 }
-
-namespace {
 
 // Texture-space mapping and the per-pixel work shared by the texture primitives.
 struct TexSampler {
@@ -242,11 +422,13 @@ struct TexSampler {
         return px::lerp(top, bot, fy);
     }
 
-    // Samples, modulates and blends n pixels along a row, starting at (S, T) in 16.16
-    // texel coordinates and stepping by (dS, dT).
-    void span(uint32_t* out, int n, int64_t S, int64_t T, int64_t dS, int64_t dT) const;
-    // Blends n texels one to one (no sampling).
-    void copyRow(uint32_t* out, const uint32_t* in, int n) const;
+    // Samples, modulates and blends the pixels [lo, hi) of a run of n along a row that
+    // starts at (S, T) in 16.16 texel coordinates and steps by (dS, dT). Each pixel comes
+    // out as it would if the whole run were drawn: the run, not the clip, decides which
+    // arithmetic every pixel takes.
+    void span(uint32_t* out, int n, int lo, int hi, int64_t S, int64_t T, int64_t dS, int64_t dT) const;
+    // Blends the texels [lo, hi) of a run of n one to one (no sampling), likewise.
+    void copyRow(uint32_t* out, const uint32_t* in, int n, int lo, int hi) const;
 };
 
 #if defined(__SSE2__)
@@ -371,6 +553,241 @@ ENG_SIMD_CLONES void bilinearQuadsSse2(uint32_t* __restrict out, int quads,
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+bool haveAvx2();
+
+#define ENG_AVX2 __attribute__((target("avx2"), always_inline)) inline
+ENG_AVX2 __m256i lerp256(__m256i a, __m256i b, __m256i w) {
+    return _mm256_add_epi16(a, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(b, a), 1), w));
+}
+ENG_AVX2 __m128i texelPairs(const uint32_t* r, int a, int b) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + a)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + b)));
+}
+// Four samples along a row pair, as 16-bit channels placed as bilinearQuadsRowSse2 places
+// them: lane 0 holds pixels 0 and 1, lane 1 pixels 2 and 3.
+ENG_AVX2 __m256i fourSamples(const uint32_t* row0, const uint32_t* row1, __m128i Sv, __m256i wy, bool modulate,
+                             __m256i mod) {
+    const __m256i zero = _mm256_setzero_si256();
+    alignas(16) int xs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_srli_epi32(Sv, 16));
+    __m256i t = _mm256_shuffle_epi32(_mm256_set_m128i(texelPairs(row0, xs[2], xs[3]), texelPairs(row0, xs[0], xs[1])), 0xD8);
+    __m256i b = _mm256_shuffle_epi32(_mm256_set_m128i(texelPairs(row1, xs[2], xs[3]), texelPairs(row1, xs[0], xs[1])), 0xD8);
+    __m128i fx = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Sv, 9), _mm_set1_epi32(0x7F)), 8);
+    fx = _mm_packs_epi32(fx, fx);
+    fx = _mm_unpacklo_epi16(fx, fx);
+    __m256i wx = _mm256_set_m128i(_mm_unpackhi_epi32(fx, fx), _mm_unpacklo_epi32(fx, fx));
+    __m256i top = lerp256(_mm256_unpacklo_epi8(t, zero), _mm256_unpackhi_epi8(t, zero), wx);
+    __m256i bot = lerp256(_mm256_unpacklo_epi8(b, zero), _mm256_unpackhi_epi8(b, zero), wx);
+    __m256i v = lerp256(top, bot, wy);
+    if (modulate) v = _mm256_srli_epi16(_mm256_mullo_epi16(v, mod), 8);
+    return v;
+}
+
+// bilinearQuadsRowSse2's loop eight pixels at a time with AVX2: the same operations in
+// each 16-bit lane, so the same pixels. Answers the pixels done (a multiple of 8).
+__attribute__((target("avx2"), noinline)) int bilinearOctsRowAvx2(
+    uint32_t* __restrict out, int octs, const uint32_t* __restrict row0, const uint32_t* __restrict row1,
+    int S, int dS, int wyScaled, int scale, bool tinted, __m128i tint) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128i mod128 = tinted ? _mm_unpacklo_epi64(tint, tint) : _mm_set1_epi16(short(scale));
+    const __m256i mod = _mm256_broadcastsi128_si256(mod128);
+    const bool modulate = tinted || scale != 256;
+    const __m256i wy = _mm256_set1_epi16(short(wyScaled));
+    const __m256i k255 = _mm256_set1_epi16(255), k128 = _mm256_set1_epi16(128);
+    const __m256i opaque = _mm256_set1_epi32(255);
+    __m128i Sv = _mm_add_epi32(_mm_set1_epi32(S), _mm_setr_epi32(0, dS, 2 * dS, 3 * dS));
+    const __m128i dS4 = _mm_set1_epi32(4 * dS);
+    for (int o = 0; o < octs; ++o, out += 8) {
+        __m128i Sb = _mm_add_epi32(Sv, dS4);
+        __m256i a = fourSamples(row0, row1, Sv, wy, modulate, mod);
+        __m256i b = fourSamples(row0, row1, Sb, wy, modulate, mod);
+        Sv = _mm_add_epi32(Sb, dS4);
+        // Lanes hold pixels 0 1 4 5 | 2 3 6 7 once packed; the permute puts them in order.
+        __m256i src = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        if (_mm256_testz_si256(src, src)) continue;  // clear: nothing to add
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), opaque)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), src);
+            continue;
+        }
+        __m256i d = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)), 0xD8);
+        __m256i ia = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF));
+        __m256i ib = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(b, 0xFF), 0xFF));
+        __m256i xa = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ia), k128);
+        __m256i xb = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), ib), k128);
+        xa = _mm256_srli_epi16(_mm256_add_epi16(xa, _mm256_srli_epi16(xa, 8)), 8);
+        xb = _mm256_srli_epi16(_mm256_add_epi16(xb, _mm256_srli_epi16(xb, 8)), 8);
+        __m256i r = _mm256_packus_epi16(_mm256_add_epi16(a, xa), _mm256_add_epi16(b, xb));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(r, 0xD8));
+    }
+    return octs * 8;
+}
+#endif
+
+// Scale without rotation: every sample of the row lies on one texture row pair, so the
+// row offset and vertical weight are worked out once. Same arithmetic as
+// bilinearQuadsSse2 with dT = 0, so both give the same pixels.
+ENG_SIMD_CLONES void bilinearQuadsRowSse2(uint32_t* __restrict out, int quads,
+                                          const uint32_t* __restrict tex, int stride, int S, int T,
+                                          int dS, int scale, bool tinted, __m128i tint) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m7f = _mm_set1_epi32(0x7F);
+    const __m128i mod = tinted ? _mm_unpacklo_epi64(tint, tint) : _mm_set1_epi16(short(scale));
+    const bool modulate = tinted || scale != 256;
+    const uint32_t* row0 = tex + size_t(T >> 16) * size_t(stride);
+    const uint32_t* row1 = row0 + stride;
+    const __m128i wy = _mm_set1_epi16(short(((T >> 9) & 0x7F) << 8));
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (quads >= 2 && haveAvx2()) {
+        int done = bilinearOctsRowAvx2(out, quads / 2, row0, row1, S, dS, ((T >> 9) & 0x7F) << 8, scale, tinted, tint);
+        out += done;
+        S += done * dS;
+        quads -= done / 4;
+    }
+#endif
+    __m128i Sv = _mm_add_epi32(_mm_set1_epi32(S), _mm_setr_epi32(0, dS, 2 * dS, 3 * dS));
+    const __m128i dS4 = _mm_set1_epi32(4 * dS);
+    auto lerp = [](__m128i a, __m128i b, __m128i w) {
+        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w));
+    };
+    for (int q = 0; q < quads; ++q, out += 4, Sv = _mm_add_epi32(Sv, dS4)) {
+        alignas(16) int xs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_srli_epi32(Sv, 16));
+        auto pair = [](const uint32_t* r, int a, int b) {
+            return _mm_shuffle_epi32(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + a)),
+                                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + b))),
+                                     0xD8);
+        };
+        __m128i t01 = pair(row0, xs[0], xs[1]), t23 = pair(row0, xs[2], xs[3]);
+        __m128i b01 = pair(row1, xs[0], xs[1]), b23 = pair(row1, xs[2], xs[3]);
+        __m128i any = _mm_or_si128(_mm_or_si128(t01, t23), _mm_or_si128(b01, b23));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;  // all clear
+        __m128i fx = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Sv, 9), m7f), 8);
+        fx = _mm_packs_epi32(fx, fx);
+        fx = _mm_unpacklo_epi16(fx, fx);
+        __m128i wxl = _mm_unpacklo_epi32(fx, fx), wxh = _mm_unpackhi_epi32(fx, fx);
+        __m128i lo = lerp(lerp(_mm_unpacklo_epi8(t01, zero), _mm_unpackhi_epi8(t01, zero), wxl),
+                          lerp(_mm_unpacklo_epi8(b01, zero), _mm_unpackhi_epi8(b01, zero), wxl), wy);
+        __m128i hi = lerp(lerp(_mm_unpacklo_epi8(t23, zero), _mm_unpackhi_epi8(t23, zero), wxh),
+                          lerp(_mm_unpacklo_epi8(b23, zero), _mm_unpackhi_epi8(b23, zero), wxh), wy);
+        if (modulate) {
+            lo = _mm_srli_epi16(_mm_mullo_epi16(lo, mod), 8);
+            hi = _mm_srli_epi16(_mm_mullo_epi16(hi, mod), 8);
+        }
+        __m128i src = _mm_packus_epi16(lo, hi);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(src, 24), _mm_set1_epi32(255))) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), src);
+            continue;
+        }
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), overQuad(lo, hi, d));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight texels at a time on processors with AVX2: the arithmetic of overQuad in each
+// 16-bit lane, so the pixels are those of the four-at-a-time loop.
+__attribute__((target("avx2"), noinline)) int blendOctsAvx2(uint32_t* __restrict out,
+                                                            const uint32_t* __restrict in, int octs) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i k255 = _mm256_set1_epi16(255), k128 = _mm256_set1_epi16(128);
+    for (int o = 0; o < octs; ++o, in += 8, out += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        __m256i a = _mm256_and_si256(s, alpha);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), s);
+            continue;
+        }
+        if (_mm256_testz_si256(s, s)) continue;
+        __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+        __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
+        __m256i ial = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF));
+        __m256i iah = _mm256_sub_epi16(k255, _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF));
+        __m256i xl = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ial), k128);
+        __m256i xh = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), iah), k128);
+        xl = _mm256_srli_epi16(_mm256_add_epi16(xl, _mm256_srli_epi16(xl, 8)), 8);
+        xh = _mm256_srli_epi16(_mm256_add_epi16(xh, _mm256_srli_epi16(xh, 8)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_packus_epi16(_mm256_add_epi16(lo, xl), _mm256_add_epi16(hi, xh)));
+    }
+    return octs;
+}
+
+bool haveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+// Texels blended one to one, four at a time, at full opacity and without tint: opaque
+// and clear groups are told apart before any unpacking (most groups are one or other).
+ENG_SIMD_CLONES void blendQuadsSse2(uint32_t* __restrict out, const uint32_t* __restrict in, int quads) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (quads >= 2 && haveAvx2()) {
+        int done = blendOctsAvx2(out, in, quads / 2) * 2;
+        in += 4 * done;
+        out += 4 * done;
+        quads -= done;
+    }
+#endif
+    for (int q = 0; q < quads; ++q, in += 4, out += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         overQuad(_mm_unpacklo_epi8(s, zero), _mm_unpackhi_epi8(s, zero), d));
+    }
+}
+
+// The same with opacity or tint.
+ENG_SIMD_CLONES void blendQuadsModSse2(uint32_t* __restrict out, const uint32_t* __restrict in, int quads,
+                                       __m128i modv) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int q = 0; q < quads; ++q, in += 4, out += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+        __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), modv), 8);
+        __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), modv), 8);
+        s = _mm_packus_epi16(lo, hi);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(255))) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, zero)) == 0xFFFF) continue;
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), overQuad(lo, hi, d));
+    }
+}
+#endif
+
+// Runs quad(dst, i, q) over the pixels [a, b) of a stretch [begin, end) whose pixels all
+// take the four-at-a-time arithmetic: q groups of four from pixel i written to dst. A
+// group cut by a or b runs on a copy of four pixels of the stretch, and only the pixels
+// inside [a, b) go back. Needs end - begin >= 4.
+template <class Quad>
+inline void quadsWithin(uint32_t* out, int begin, int end, int a, int b, Quad&& quad) {
+    a = std::max(a, begin);
+    b = std::min(b, end);
+    if (a >= b) return;
+    int q = (b - a) / 4;
+    if (q > 0) quad(out + a, a, q);
+    int from = a + 4 * q;
+    if (from == b) return;
+    int p = std::max(begin, b - 4);
+    uint32_t tmp[4];
+    std::memcpy(tmp, out + p, sizeof tmp);
+    quad(tmp, p, 1);
+    std::memcpy(out + from, tmp + (from - p), size_t(b - from) * 4);
+}
+
+#if defined(__SSE2__)
 // The range [first, last) of pixels i whose samples S + i dS, T + i dT need no clamping:
 // lo <= coordinate < hi on both axes (strictly below hi, so the right and lower
 // neighbours exist).
@@ -397,7 +814,8 @@ void interiorRange(int n, int64_t S, int64_t dS, int64_t lo, int64_t hi, int& fi
 }
 #endif
 
-void TexSampler::span(uint32_t* out, int n, int64_t S, int64_t T, int64_t dS, int64_t dT) const {
+void TexSampler::span(uint32_t* out, int n, int lo, int hi, int64_t S, int64_t T, int64_t dS,
+                      int64_t dT) const {
 #if defined(__SSE2__)
     // The SIMD loops work in 32 bits; extreme minification or far-off coordinates take
     // the 64-bit loop below.
@@ -408,13 +826,16 @@ void TexSampler::span(uint32_t* out, int n, int64_t S, int64_t T, int64_t dS, in
         return v1 > -kLim && v1 < kLim;
     };
     if (!fits(S, dS) || !fits(T, dT)) {
-        for (int i = 0; i < n; ++i, S += dS, T += dT) out[i] = px::over(mod.apply(sample(S, T)), out[i]);
+        for (int i = lo; i < hi; ++i)
+            out[i] = px::over(mod.apply(sample(S + i * dS, T + i * dT)), out[i]);
         return;
     }
     const __m128i tintv = _mm_setr_epi16(short(mod.r), short(mod.g), short(mod.b), short(mod.alpha), 0, 0, 0, 0);
     const int scale = int(mod.uniform ? mod.alpha : 256);
     const bool tinted = !mod.uniform;
     auto edge = [&](int from, int to) {
+        from = std::max(from, lo);
+        to = std::min(to, hi);
         if (to <= from) return;
         bilinearSpanSse2(out + from, to - from, texels, texW, int(S + from * dS), int(T + from * dT),
                          int(dS), int(dT), int(minS), int(maxS), int(minT), int(maxT), lastX, lastY,
@@ -429,72 +850,57 @@ void TexSampler::span(uint32_t* out, int n, int64_t S, int64_t T, int64_t dS, in
         return;
     }
     edge(0, first);
-    bilinearQuadsSse2(out + first, quads, texels, texW, int(S + first * dS), int(T + first * dT),
-                      int(dS), int(dT), scale, tinted, tintv);
-    edge(first + quads * 4, n);
-#else
-    if (mod.identity) {
-        for (int i = 0; i < n; ++i, S += dS, T += dT) out[i] = px::over(sample(S, T), out[i]);
+    int end = first + quads * 4;
+    if (dT == 0) {
+        quadsWithin(out, first, end, lo, hi, [&](uint32_t* dst, int i, int q) {
+            bilinearQuadsRowSse2(dst, q, texels, texW, int(S + i * dS), int(T), int(dS), scale, tinted, tintv);
+        });
     } else {
-        for (int i = 0; i < n; ++i, S += dS, T += dT)
-            out[i] = px::over(mod.apply(sample(S, T)), out[i]);
+        quadsWithin(out, first, end, lo, hi, [&](uint32_t* dst, int i, int q) {
+            bilinearQuadsSse2(dst, q, texels, texW, int(S + i * dS), int(T + i * dT), int(dS), int(dT), scale,
+                              tinted, tintv);
+        });
     }
+    edge(end, n);
+#else
+    for (int i = lo; i < hi; ++i) out[i] = px::over(mod.apply(sample(S + i * dS, T + i * dT)), out[i]);
 #endif
 }
 
-
-void TexSampler::copyRow(uint32_t* out, const uint32_t* in, int n) const {
-    int i = 0;
+void TexSampler::copyRow(uint32_t* out, const uint32_t* in, int n, int lo, int hi) const {
+    int tail = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const bool modulate = !mod.identity;
-    const __m128i modv = mod.uniform ? _mm_set1_epi16(short(mod.alpha))
-                                     : _mm_setr_epi16(short(mod.r), short(mod.g), short(mod.b), short(mod.alpha),
-                                                      short(mod.r), short(mod.g), short(mod.b), short(mod.alpha));
-    for (; i + 4 <= n; i += 4) {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
-        if (modulate) {
-            lo = _mm_srli_epi16(_mm_mullo_epi16(lo, modv), 8);
-            hi = _mm_srli_epi16(_mm_mullo_epi16(hi, modv), 8);
-            s = _mm_packus_epi16(lo, hi);
+    tail = n / 4 * 4;
+    if (tail > 0) {
+        if (mod.identity) {
+            quadsWithin(out, 0, tail, lo, hi,
+                        [in](uint32_t* dst, int i, int q) { blendQuadsSse2(dst, in + i, q); });
+        } else {
+            const __m128i modv = mod.uniform ? _mm_set1_epi16(short(mod.alpha))
+                                             : _mm_setr_epi16(short(mod.r), short(mod.g), short(mod.b),
+                                                              short(mod.alpha), short(mod.r), short(mod.g),
+                                                              short(mod.b), short(mod.alpha));
+            quadsWithin(out, 0, tail, lo, hi,
+                        [in, modv](uint32_t* dst, int i, int q) { blendQuadsModSse2(dst, in + i, q, modv); });
         }
-        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_set1_epi32(255)));
-        if (opaque == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), s);
-            continue;
-        }
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, zero)) == 0xFFFF) continue;
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), overQuad(lo, hi, d));
     }
 #endif
+    int i = std::max(lo, tail);
     if (mod.identity) {
-        for (; i < n; ++i) out[i] = px::over(in[i], out[i]);
+        for (; i < hi; ++i) out[i] = px::over(in[i], out[i]);
     } else {
-        for (; i < n; ++i) out[i] = px::over(mod.apply(in[i]), out[i]);
+        for (; i < hi; ++i) out[i] = px::over(mod.apply(in[i]), out[i]);
     }
 }
 
 constexpr double kFix = 65536.0;
 
-}  // namespace
-
-void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
-                           const Affine& world, float opacity, Color3 tint, bool flipX) {
+void drawTextureCmd(const DrawCmd& c, Target& tg) {
     TexSampler ts;
-    if (!ts.setup(tex, src, dst, flipX, opacity, tint)) return;
-    const bool opaque = tex.isOpaque();
-    if (clearPending_) {
-        Rect box = world.apply(dst);
-        bool covers = opaque && ts.mod.identity && world.b == 0.f && world.c == 0.f &&
-                      box.minX() <= 0.f && box.minY() <= 0.f && box.maxX() >= float(width_) &&
-                      box.maxY() >= float(height_);
-        if (covers) clearPending_ = false;  // every pixel is about to be written opaque
-        else settleClear();
-    }
-    rasterize(dst, world, [&ts, opaque](uint32_t* row, int x0, int x1, double u, double v, double du,
-                                double dv) {
+    if (!ts.setup(*c.texture, c.src, c.dst, c.flipX, c.opacity, c.tint)) return;
+    const bool opaque = c.texture->isOpaque();
+    rasterize(tg, c.dst, c.world, [&ts, opaque](uint32_t* row, int x0, int x1, int c0, int c1, double u,
+                                                double v, double du, double dv) {
         double s = ts.sBase + u * ts.sPerU - 0.5, t = ts.tBase + v * ts.tPerV - 0.5;
         double ds = du * ts.sPerU, dt = dv * ts.tPerV;
         int n = x1 - x0;
@@ -502,6 +908,7 @@ void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
         if (!(std::fabs(s) < kFar && std::fabs(t) < kFar && std::fabs(ds) < kFar && std::fabs(dt) < kFar))
             return;
         uint32_t* out = row + x0;
+        int lo = c0 - x0, hi = c1 - x0;
         // Unscaled and unrotated onto whole texels: a straight copy of one texture row.
         double rs = double(roundFast(s)), rt = double(roundFast(t));
         if (std::fabs(ds - 1.0) * n < 1e-3 && std::fabs(dt) * n < 1e-3 &&
@@ -510,33 +917,28 @@ void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
             rs + n - 1 <= double(ts.lastX)) {
             const uint32_t* in = ts.texels + size_t(rt) * size_t(ts.texW) + size_t(rs);
             if (ts.mod.identity && opaque) {
-                std::memcpy(out, in, size_t(n) * 4);
+                std::memcpy(out + lo, in + lo, size_t(hi - lo) * 4);
                 return;
             }
-            ts.copyRow(out, in, n);
+            ts.copyRow(out, in, n, lo, hi);
             return;
         }
         int64_t S = roundFast(s * kFix), T = roundFast(t * kFix);
         int64_t dS = roundFast(ds * kFix), dT = roundFast(dt * kFix);
-        ts.span(out, n, S, T, dS, dT);
+        ts.span(out, n, lo, hi, S, T, dS, dT);
     });
 }
 
-void Renderer::drawTextureSector(const Texture& tex, const Rect& src, const Rect& dst,
-                                 const Affine& world, float opacity, Color3 tint, Vec2 centre,
-                                 float sweepDegrees) {
-    if (!(sweepDegrees > 0.f)) return;
-    settleClear();
-    if (sweepDegrees >= 360.f) {
-        drawTexture(tex, src, dst, world, opacity, tint, false);
-        return;
-    }
+void drawSectorCmd(const DrawCmd& c, Target& tg) {
     TexSampler ts;
-    if (!ts.setup(tex, src, dst, false, opacity, tint)) return;
-    const double sweep = double(sweepDegrees) * 3.14159265358979323846 / 180.0;
-    rasterize(dst, world, [&](uint32_t* row, int x0, int x1, double u, double v, double du,
-                              double dv) {
-        for (int x = x0; x < x1; ++x, u += du, v += dv) {
+    if (!ts.setup(*c.texture, c.src, c.dst, false, c.opacity, c.tint)) return;
+    const double sweep = double(c.amount) * 3.14159265358979323846 / 180.0;
+    const Vec2 centre = c.centre;
+    rasterize(tg, c.dst, c.world, [&](uint32_t* row, int x0, int, int c0, int c1, double u, double v,
+                                      double du, double dv) {
+        // Stepped from x0 as a whole-frame draw would, so the clip changes no pixel.
+        for (int x = x0; x < c1; ++x, u += du, v += dv) {
+            if (x < c0) continue;
             // Angle clockwise from straight up, in [0, 2pi).
             double ang = std::atan2(u - centre.x, v - centre.y);
             if (ang < 0) ang += 2 * 3.14159265358979323846;
@@ -549,36 +951,56 @@ void Renderer::drawTextureSector(const Texture& tex, const Rect& src, const Rect
     });
 }
 
-void Renderer::fillRect(const Rect& dst, const Affine& world, DrawColor c) {
-    settleClear();
-    uint32_t p = px::premultiplied(c.r, c.g, c.b, c.a);
+#if defined(__SSE2__)
+// A translucent colour over n pixels (a fade's cover): the same rounding as px::over.
+ENG_SIMD_CLONES void overSolidSse2(uint32_t* __restrict out, int n, uint32_t p) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k = _mm_set1_epi16(short(255 - (p >> 24)));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i src = _mm_set1_epi32(int(p));
+    auto scale = [&](__m128i d) {  // (x + 128 + (x >> 8)) >> 8 of x = d * k, per channel
+        __m128i x = _mm_mullo_epi16(d, k);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, half), _mm_srli_epi16(x, 8)), 8);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        __m128i r = _mm_packus_epi16(scale(_mm_unpacklo_epi8(d, zero)), scale(_mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(r, src));
+    }
+    for (; i < n; ++i) out[i] = px::over(p, out[i]);
+}
+#endif
+
+void drawFillCmd(const DrawCmd& c, Target& tg) {
+    uint32_t p = px::premultiplied(c.color.r, c.color.g, c.color.b, c.color.a);
     if ((p >> 24) == 0) return;
-    rasterize(dst, world, [p](uint32_t* row, int x0, int x1, double, double, double, double) {
+    rasterize(tg, c.dst, c.world, [p](uint32_t* row, int, int, int c0, int c1, double, double, double, double) {
         if ((p >> 24) == 255) {
-            std::fill(row + x0, row + x1, p);
+            std::fill(row + c0, row + c1, p);
             return;
         }
-        for (int x = x0; x < x1; ++x) row[x] = px::over(p, row[x]);
+#if defined(__SSE2__)
+        overSolidSse2(row + c0, c1 - c0, p);
+#else
+        for (int x = c0; x < c1; ++x) row[x] = px::over(p, row[x]);
+#endif
     });
 }
 
-void Renderer::drawDot(Vec2 centre, float radius, DrawColor c) {
-    settleClear();
-    if (!(radius > 0.f) || !(c.a > 0.f)) return;
-    float r = std::min(radius, 4096.f);
-    double fx0 = std::floor(centre.x - r), fx1 = std::ceil(centre.x + r);
-    double fy0 = std::floor(centre.y - r), fy1 = std::ceil(centre.y + r);
-    if (!(fx1 > 0) || !(fy1 > 0) || !(fx0 < width_) || !(fy0 < height_)) return;
-    int x0 = int(std::max(0.0, fx0)), x1 = int(std::min(double(width_), fx1));
-    int y0 = int(std::max(0.0, fy0)), y1 = int(std::min(double(height_), fy1));
-    float a = std::clamp(c.a, 0.f, 1.f);
-    float cr = std::clamp(c.r, 0.f, 1.f) * a, cg = std::clamp(c.g, 0.f, 1.f) * a,
-          cb = std::clamp(c.b, 0.f, 1.f) * a;
+void drawDotCmd(const DrawCmd& c, Target& tg) {
+    PixelBox b = dotBox(c.centre, c.amount, tg.width, tg.height).intersect(tg.clip);
+    if (b.empty()) return;
+    const Vec2 centre = c.centre;
+    float r = std::min(c.amount, 4096.f);
+    float a = std::clamp(c.color.a, 0.f, 1.f);
+    float cr = std::clamp(c.color.r, 0.f, 1.f) * a, cg = std::clamp(c.color.g, 0.f, 1.f) * a,
+          cb = std::clamp(c.color.b, 0.f, 1.f) * a;
     float invR2 = 1.f / (r * r);
-    for (int y = y0; y < y1; ++y) {
+    for (int y = b.y0; y < b.y1; ++y) {
         float dy = (y + 0.5f) - centre.y;
-        uint32_t* row = frame_.data() + size_t(y) * size_t(width_);
-        for (int x = x0; x < x1; ++x) {
+        uint32_t* row = tg.frame + size_t(y) * size_t(tg.width);
+        for (int x = b.x0; x < b.x1; ++x) {
             float dx = (x + 0.5f) - centre.x;
             float k = 1.f - (dx * dx + dy * dy) * invR2;  // 1 at the centre, 0 at the rim
             if (k <= 0.f) continue;
@@ -586,8 +1008,85 @@ void Renderer::drawDot(Vec2 centre, float radius, DrawColor c) {
             uint32_t p = px::pack(uint8_t(cr * w + 0.5f), uint8_t(cg * w + 0.5f),
                                   uint8_t(cb * w + 0.5f), uint8_t(a * w + 0.5f));
             row[x] = px::over(p, row[x]);
+            ++tg.touched;
         }
     }
+}
+
+void drawCommand(const DrawCmd& c, Target& tg) {
+    switch (c.kind) {
+        case DrawCmd::Kind::Texture: drawTextureCmd(c, tg); break;
+        case DrawCmd::Kind::Sector: drawSectorCmd(c, tg); break;
+        case DrawCmd::Kind::Fill: drawFillCmd(c, tg); break;
+        case DrawCmd::Kind::Dot: drawDotCmd(c, tg); break;
+    }
+}
+
+}  // namespace
+
+// --- primitives: recorded during a render --------------------------------------------------
+
+void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
+                           const Affine& world, float opacity, Color3 tint, bool flipX) {
+    TexSampler ts;
+    if (!ts.setup(tex, src, dst, flipX, opacity, tint)) return;
+    DrawCmd c;
+    c.kind = DrawCmd::Kind::Texture;
+    c.texture = &tex;
+    c.src = src;
+    c.dst = dst;
+    c.world = world;
+    c.opacity = opacity;
+    c.tint = tint;
+    c.flipX = flipX;
+    c.box = coverBox(dst, world, width_, height_);
+    submit(c);
+}
+
+void Renderer::drawTextureSector(const Texture& tex, const Rect& src, const Rect& dst,
+                                 const Affine& world, float opacity, Color3 tint, Vec2 centre,
+                                 float sweepDegrees) {
+    if (!(sweepDegrees > 0.f)) return;
+    if (sweepDegrees >= 360.f) {
+        drawTexture(tex, src, dst, world, opacity, tint, false);
+        return;
+    }
+    TexSampler ts;
+    if (!ts.setup(tex, src, dst, false, opacity, tint)) return;
+    DrawCmd c;
+    c.kind = DrawCmd::Kind::Sector;
+    c.texture = &tex;
+    c.src = src;
+    c.dst = dst;
+    c.world = world;
+    c.opacity = opacity;
+    c.tint = tint;
+    c.centre = centre;
+    c.amount = sweepDegrees;
+    c.box = coverBox(dst, world, width_, height_);
+    submit(c);
+}
+
+void Renderer::fillRect(const Rect& dst, const Affine& world, DrawColor color) {
+    if ((px::premultiplied(color.r, color.g, color.b, color.a) >> 24) == 0) return;
+    DrawCmd c;
+    c.kind = DrawCmd::Kind::Fill;
+    c.dst = dst;
+    c.world = world;
+    c.color = color;
+    c.box = coverBox(dst, world, width_, height_);
+    submit(c);
+}
+
+void Renderer::drawDot(Vec2 centre, float radius, DrawColor color) {
+    if (!(radius > 0.f) || !(color.a > 0.f)) return;
+    DrawCmd c;
+    c.kind = DrawCmd::Kind::Dot;
+    c.centre = centre;
+    c.amount = radius;
+    c.color = color;
+    c.box = dotBox(centre, radius, width_, height_);
+    submit(c);
 }
 
 // --- the frame -------------------------------------------------------------------------------

@@ -13,6 +13,12 @@
 // Sampling is bilinear and never reads outside the texture rectangle asked for; pixels
 // are covered when their centre lies inside the drawn shape; blending is premultiplied
 // "over".
+//
+// A render records the primitives first (a DrawList) and rasterizes them afterwards, and
+// only where the frame can differ from the one on show: the boxes of the primitives that
+// changed, came or went since the last render. A render in which nothing changed touches
+// no pixel. Large areas are split into row bands drawn by a few worker threads; the
+// pixels come out the same for any number of threads and any dirty region.
 #pragma once
 
 #include <cstdint>
@@ -21,19 +27,17 @@
 
 #include "engine/assets/ImageCodec.h"
 #include "engine/core/Math.h"
+#include "engine/render/DrawList.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
 
 class Texture;
 
-// A colour drawn over the frame: straight channels and an alpha, each 0..1.
-struct DrawColor {
-    float r = 1.f, g = 1.f, b = 1.f, a = 1.f;
-};
-
 class Renderer {
 public:
+    // Also turns on the texture cache's decoding ahead: pictures loaded from now on start
+    // decoding at once, in the background.
     explicit Renderer(int width = 960, int height = 640);
 
     void resize(int width, int height);
@@ -46,6 +50,7 @@ public:
     // Design space (origin bottom-left, y up) -> frame pixels (origin top-left, y down).
     Affine viewTransform() const;
 
+    // Fills the whole frame with one colour; the next render repaints every pixel.
     void clear(uint8_t r = 0, uint8_t g = 0, uint8_t b = 0, uint8_t a = 255);
     // Clears, then draws the tree under root (the root's own transform applies). A
     // transition scene is drawn as the scene it shows, under its cover colour.
@@ -55,6 +60,27 @@ public:
     // Draws a subtree without clearing: `parentWorld` maps the root's parent space to the
     // frame. For nodes that show other trees (a transition showing two scenes).
     void drawTree(Node* root, const Affine& parentWorld, float parentOpacity);
+
+    // Rasterizes a list recorded by a renderer of this size as a render would, onto the
+    // whole frame (benchmarks and tests replay lists recorded from real scenes).
+    void renderList(const DrawList& list);
+
+    // Worker threads for row bands, besides the calling one: 0 draws on the calling thread
+    // alone. The default uses up to 3 when the processor has the cores for them.
+    void setWorkerThreads(int n) { workers_ = n < 0 ? 0 : n > 7 ? 7 : n; }
+    int workerThreads() const { return workers_; }
+    // Dirty regions on (the default) or off (every render repaints the whole frame).
+    void setDirtyRegions(bool on) { dirtyRegions_ = on; }
+
+    // --- after a render -------------------------------------------------------------------
+    // The primitives of the last render, in draw order.
+    const DrawList& lastDrawList() const { return shown_; }
+    // The frame pixels the last render repainted (empty: the frame is as it was).
+    // A front-end uploads only these.
+    const std::vector<PixelBox>& changedBoxes() const { return changed_; }
+    bool frameChanged() const { return !changed_.empty(); }
+    // Pixels the last render wrote (a cleared pixel counts once, each blend once more).
+    uint64_t pixelsTouched() const { return touched_; }
 
     // --- primitives for Node::draw --------------------------------------------------------
     // Draws the texels of `src` (texture pixels from the top-left corner) stretched over
@@ -73,9 +99,11 @@ public:
     void drawDot(Vec2 framePoint, float radius, DrawColor color);
 
     // --- the frame --------------------------------------------------------------------
-    // Premultiplied RGBA, width * height * 4 bytes, top row first.
+    // Premultiplied RGBA, width * height * 4 bytes, top row first. Whoever writes into
+    // the frame calls invalidate() after, so that the next render repaints it all.
     const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(frame_.data()); }
     uint8_t* pixels() { return reinterpret_cast<uint8_t*>(frame_.data()); }
+    void invalidate() { frameKnown_ = false; }
     // One pixel as premultiplied bytes R, G, B, A (no bounds check beyond an assert).
     const uint8_t* pixelAt(int x, int y) const { return pixels() + (size_t(y) * width_ + x) * 4; }
     // The frame as a straight-alpha picture (what a PNG holds).
@@ -92,16 +120,25 @@ private:
     };
     void collect(Node* n, const Affine& parentWorld, float parentOpacity, std::vector<Item>& out,
                  bool& anyGlobalZ);
-    template <class Shade>
-    void rasterize(const Rect& dst, const Affine& world, Shade&& shade);
-    // Clears now if a render's clear is still owed.
-    void settleClear();
+    // Records a primitive during a render, or draws it at once outside one.
+    void submit(const DrawCmd& c);
+    // Rasterizes `list` inside the boxes (disjoint), cleared first, over the bands.
+    void paint(const DrawList& list, const std::vector<PixelBox>& boxes);
+    // Rasterizes the list inside one box; answers the pixels written.
+    uint64_t paintBox(const DrawList& list, const PixelBox& clip, bool clearFirst);
+    void finishRender();
 
     int width_ = 0, height_ = 0;
     Size design_{0.f, 0.f};
     std::vector<uint32_t> frame_;
     size_t drawnNodes_ = 0;
-    bool clearPending_ = false;
+    bool recording_ = false;
+    bool frameKnown_ = false;  // the frame holds what shown_ draws
+    bool dirtyRegions_ = true;
+    int workers_ = -1;         // -1: the default
+    DrawList recorded_, shown_;
+    std::vector<PixelBox> changed_;
+    uint64_t touched_ = 0;
 };
 
 }  // namespace eng

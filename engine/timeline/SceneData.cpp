@@ -4,16 +4,81 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace eng {
 namespace {
 
 using L = SceneLimits;
 
-struct JsonDoc {
-    json_t* j;
-    ~JsonDoc() { json_decref(j); }
+// While one lives on a thread, jansson's allocations on that thread come from it, and are
+// dropped all at once with it. jansson allocates every value and every key on its own;
+// freeing a parsed scene file one piece at a time cost as much as parsing it. Elsewhere
+// (no arena, or another thread) jansson gets malloc and free as before.
+class ParseArena {
+public:
+    ParseArena() : previous_(current()) {
+        static std::once_flag once;
+        std::call_once(once, [] { json_set_alloc_funcs(&ParseArena::allocate, &ParseArena::release); });
+        current() = this;
+    }
+    ~ParseArena() { current() = previous_; }
+    ParseArena(const ParseArena&) = delete;
+    ParseArena& operator=(const ParseArena&) = delete;
+
+private:
+    static ParseArena*& current() {
+        thread_local ParseArena* arena = nullptr;
+        return arena;
+    }
+    static void* allocate(size_t n) {
+        ParseArena* a = current();
+        return a ? a->take(n) : std::malloc(n);
+    }
+    static void release(void* p) {
+        if (!p) return;
+        ParseArena* a = current();
+        if (a && a->owns(p)) return;  // goes with the arena
+        std::free(p);
+    }
+    void* take(size_t n) {
+        n = (n + 15) & ~size_t(15);
+        if (blocks_.empty() || used_ + n > blockSize(blocks_.size() - 1)) {
+            size_t size = std::max(kBlock, n);
+            blocks_.push_back({std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]), size});
+            if (!blocks_.back().bytes) {
+                blocks_.pop_back();
+                return nullptr;  // jansson reports it as out of memory
+            }
+            used_ = 0;
+        }
+        void* p = blocks_.back().bytes.get() + used_;
+        used_ += n;
+        return p;
+    }
+    bool owns(const void* p) const {
+        auto at = reinterpret_cast<uintptr_t>(p);
+        for (const Block& b : blocks_) {
+            auto from = reinterpret_cast<uintptr_t>(b.bytes.get());
+            if (at >= from && at < from + b.size) return true;
+        }
+        return false;
+    }
+    size_t blockSize(size_t i) const { return blocks_[i].size; }
+
+    static constexpr size_t kBlock = 256 * 1024;
+    struct Block {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size;
+    };
+    std::vector<Block> blocks_;
+    size_t used_ = 0;
+    ParseArena* previous_;
 };
 
 float number(const json_t* v, float def) {
@@ -262,7 +327,10 @@ const AnimationInfo* TimelineData::findAnimation(const std::string& name) const 
 std::shared_ptr<const SceneData> parseScene(const char* text, size_t size, const std::string& logicalName) {
     if (!text || size == 0 || size > SceneLimits::kMaxFileBytes) return nullptr;
     json_error_t err;
-    JsonDoc doc{json_loadb(text, size, 0, &err)};
+    ParseArena arena;  // the parsed values live (and die) in it: never json_decref them
+    struct {
+        json_t* j;
+    } doc{json_loadb(text, size, 0, &err)};
     if (!json_is_object(doc.j)) return nullptr;
     const json_t* format = json_object_get(doc.j, "format");
     if (format && (!json_is_string(format) || std::strcmp(json_string_value(format), "scene-file/1") != 0))

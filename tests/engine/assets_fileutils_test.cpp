@@ -51,6 +51,20 @@ TEST_F(FileLookupTest, RootFirstThenSearchPathsInOrderFirstFileWins) {
     EXPECT_TRUE(MissingAssets::entries().empty());
 }
 
+TEST_F(FileLookupTest, OnlyAnswersFromInsideThePackAreRemembered) {
+    FileUtils& f = FileUtils::get();
+    f.addSearchPath(root / "second");  // outside the pack's relative search: looked up every time
+    f.addSearchPath("first");
+    EXPECT_EQ(contentOf("c.txt"), "second-c");
+    root.write("second/c.txt", "second-c2");
+    EXPECT_EQ(contentOf("c.txt"), "second-c2");
+    std::filesystem::remove(root.path() / "second/c.txt");
+    root.write("first/c.txt", "first-c");
+    EXPECT_EQ(contentOf("c.txt"), "first-c") << "a file gone from an outside folder is not remembered";
+    f.setSearchPaths({"second"});
+    EXPECT_EQ(contentOf("b.txt"), "second-b") << "new search paths forget what was found";
+}
+
 TEST_F(FileLookupTest, MissesAreRecordedUnlessProbed) {
     FileUtils& f = FileUtils::get();
     f.addSearchPath("first");

@@ -55,6 +55,66 @@ TEST_F(TextureCacheTest, MissingOrUndecodableFilesAreRecordedAndGiveNull) {
     EXPECT_FALSE(recorded("file", "nothere2.png")) << "looking into the cache records nothing";
 }
 
+TEST_F(TextureCacheTest, PicturesDecodeWhenFirstAskedForTheirPixels) {
+    Texture* t = cache().addImage("misc/big.png");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width(), 30) << "the size comes from the header at once";
+    EXPECT_FALSE(t->isDecoded());
+    EXPECT_EQ(t->pixels()[1], 255);
+    EXPECT_TRUE(t->isDecoded());
+    EXPECT_TRUE(t->isOpaque());
+}
+
+TEST_F(TextureCacheTest, APictureWhoseRowsAreDamagedShowsNothingAndIsRecordedWhenDrawn) {
+    std::vector<uint8_t> png = pngOf(solidImage(16, 16, 9, 9, 9));
+    for (size_t i = png.size() / 2; i < png.size() - 12; ++i) png[i] ^= 0x5A;  // the pixel data
+    root.write("damaged.png", png);
+    Texture* t = cache().addImage("damaged.png");
+    ASSERT_NE(t, nullptr) << "the header is sound";
+    EXPECT_FALSE(recorded("file", "damaged.png"));
+    EXPECT_EQ(t->pixels().size(), 16u * 16u * 4u);
+    EXPECT_FALSE(t->isOpaque());
+    for (uint8_t b : t->pixels()) ASSERT_EQ(b, 0);
+    EXPECT_TRUE(recorded("file", "damaged.png"));
+}
+
+TEST_F(TextureCacheTest, ARemovedPictureComesBackWithoutDecodingUnlessItsFileChanged) {
+    Texture* first = cache().addImage("misc/big.png");
+    ASSERT_NE(first, nullptr);
+    first->pixels();
+    auto pixels = first->decodedPixels();
+    cache().removeAllTextures();
+    EXPECT_GE(cache().keptBytes(), 30u * 20u * 4u);
+    Texture* again = cache().addImage("misc/big.png");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isDecoded()) << "the kept pixels are taken over";
+    EXPECT_EQ(again->decodedPixels(), pixels);
+
+    // A picture never drawn keeps nothing; one whose file changed decodes the new file.
+    cache().removeAllTextures();
+    root.write("misc/big.png", pngOf(solidImage(30, 20, 255, 0, 0, 255)));
+    Texture* changed = cache().addImage("misc/big.png");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_FALSE(changed->isDecoded());
+    EXPECT_EQ(changed->pixels()[0], 255);
+    EXPECT_EQ(changed->pixels()[1], 0);
+}
+
+TEST_F(TextureCacheTest, KeptPicturesStayWithinTheBudgetLeastRecentlyUsedFirst) {
+    cache().setKeptBudget(30 * 20 * 4 + 16);  // room for big.png, not for both
+    for (const char* name : {"red.png", "misc/big.png"}) {
+        Texture* t = cache().addImage(name);
+        ASSERT_NE(t, nullptr);
+        t->pixels();
+        cache().removeAllTextures();
+    }
+    EXPECT_LE(cache().keptBytes(), 30u * 20u * 4u + 16u);
+    EXPECT_TRUE(cache().addImage("misc/big.png")->isDecoded()) << "the last one kept";
+    EXPECT_FALSE(cache().addImage("red.png")->isDecoded()) << "the older one made room";
+    cache().setKeptBudget(TextureCache::kKeptBudget);
+    cache().dropKept();
+}
+
 TEST_F(TextureCacheTest, RemoveAllDropsEverythingButSpritesKeepTheirPicture) {
     Sprite* s = Sprite::create("red.png");
     s->retain();

@@ -69,4 +69,4 @@ BENCHMARK(BM_ChapterOneEveryFrameDrawn)->Unit(benchmark::kMillisecond)->Iteratio
 
 }  // namespace
 
-BENCHMARK_MAIN();
+
