@@ -1,7 +1,8 @@
 #include "engine/render/DrawList.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/assets/Texture.h"
 
@@ -21,7 +22,14 @@ PixelBox PixelBox::unite(const PixelBox& o) const {
 namespace {
 
 // Floats compared by their bits: a NaN equals itself, -0 and +0 differ (both harmless).
-inline bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+// Bit for bit (a -0 and a 0 differ, a NaN equals itself). memcpy, not std::bit_cast: the
+// web build's library has no bit_cast yet.
+inline bool same(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 inline bool same(const Rect& a, const Rect& b) {
     return same(a.origin.x, b.origin.x) && same(a.origin.y, b.origin.y) && same(a.size.width, b.size.width) &&
            same(a.size.height, b.size.height);
