@@ -110,7 +110,8 @@ StoryboardRun playOne(Application& app, const RunnerOptions& base, const std::st
     std::ofstream events(runDir / "events.log", std::ios::binary);
     {
         HeadlessRunner runner(o);
-        EventLog::shared().setOutput([&events](const std::string& line) { events << line << '\n'; });
+        // Flushed per line: a chapter that crashes leaves its log up to the crash.
+        EventLog::shared().setOutput([&events](const std::string& line) { events << line << '\n' << std::flush; });
         if (!runner.start(app)) {
             run.error = "the game did not start";
         } else if (script.empty()) {
