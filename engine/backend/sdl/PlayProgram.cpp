@@ -203,6 +203,9 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
     } else {
         status = -1;
     }
+    // The game goes while the window and its sound are still there: every scene, the
+    // actions its screens started, what waits in the release pool.
+    Director::reset();
     front.close();
     Director::get().setSceneObserver(nullptr);
     Log::setSink(nullptr);

@@ -1,7 +1,8 @@
 // `PROGRAM --play`, the interactive run (`make play` for the game).
 //
 // With a display (DISPLAY or WAYLAND_DISPLAY set, and no --headless) the game opens in a
-// window (SdlFrontend) with sound, and the event log goes to standard output.
+// window (SdlFrontend) with sound, and the event log goes to standard output. When the
+// window closes, the game is torn down (Director::reset) before the program ends.
 //
 // Without one, the game plays itself: one headless run per playthrough script (every
 // *.txt of AppIdentity::playScriptsDir(), in name order, or just --script FILE), each from a
