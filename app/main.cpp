@@ -3,8 +3,11 @@
 // event log; `pelora --help` lists the options. The desktop stand-in plays the phone's
 // platform side for the bridge. `pelora --play` (make play) goes to the desktop
 // front-end instead: a window when there is a display, else a storyboard.
+// `pelora --monkey` (make monkey) plays the game with random input, looking for crashes
+// and dead ends (engine/backend/headless/Monkey.h).
 #include "app/GameApplication.h"
 #include "engine/backend/headless/HeadlessRunner.h"
+#include "engine/backend/headless/Monkey.h"
 #include "engine/core/AppIdentity.h"
 #include "engine/render/Shots.h"
 #include "platform/desktop/DesktopPlatform.h"
@@ -21,6 +24,7 @@ int main(int argc, char** argv) {
     platformSide.install();
     GameApplication app;
     eng::installShotHooks(eng::RunnerHooks::shared());
+    if (eng::isMonkeyRun(argc, argv)) return eng::runMonkey(argc, argv, app);
 #ifdef PELORA_HAVE_SDL
     if (eng::isPlayRun(argc, argv)) return eng::runPlay(argc, argv, app);
 #endif

@@ -21,6 +21,7 @@
 #include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Sanitizers.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/store/SettingsStore.h"
@@ -151,6 +152,11 @@ StoryboardRun playIsolated(Application& app, const RunnerOptions& base, const st
         rlimit noCore{0, 0};  // a crash is reported, not dumped
         setrlimit(RLIMIT_CORE, &noCore);
         StoryboardRun r = playOne(app, base, script, dir, secondsWithoutScript);
+        // The child ends with _exit, which skips the leak check at exit: run it here.
+        if (sanitizers::leaksFound()) {
+            r.completed = false;
+            r.error = "LeakSanitizer found leaks (reported on standard error)";
+        }
         {
             std::ofstream out(result, std::ios::binary);
             out << (r.completed ? 1 : 0) << '\n' << r.error;
