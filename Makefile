@@ -7,7 +7,8 @@
 #   make sanitize                 the whole suite and the headless storyboard under ASan +
 #                                 UBSan + LeakSanitizer (preset asan, build-asan/); any
 #                                 report fails. SANITIZER=tsan for ThreadSanitizer.
-#   make fuzz [FUZZ_SECONDS=N]    every fuzz target for N seconds (60), with clang
+#   make fuzz [FUZZ_SECONDS=N]    every fuzz target for N seconds (60), with clang;
+#                                 FUZZ_TARGETS="a b" for some of them
 #   make monkey [HOURS=N]         the monkey: N virtual hours (100) of random play of the
 #                                 game, looking for crashes, sanitizer reports and dead ends
 
@@ -86,7 +87,7 @@ fuzz: deps
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELORA_SANITIZE=address $(LAUNCHER); \
 	fi
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
-	tools/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
+	FUZZ_TARGETS="$(FUZZ_TARGETS)" tools/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 monkey: build
 	$(BUILD_DIR)/pelora --monkey --hours $(HOURS) --jobs $(JOBS) --seed $(SEED) --out $(BUILD_DIR)/monkey

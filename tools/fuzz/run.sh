@@ -6,6 +6,7 @@
 # in BUILD/logs/NAME.log. Exit status 1 when any target found something.
 #
 #   tools/fuzz/run.sh BUILD SECONDS [JOBS]      (make fuzz FUZZ_SECONDS=N runs this)
+# FUZZ_TARGETS="script store_file" limits the run to those targets.
 set -uo pipefail
 build=${1:?build folder}
 seconds=${2:?seconds per target}
@@ -15,7 +16,9 @@ mkdir -p "$build/corpus" "$build/findings" "$build/logs"
 
 targets=()
 for bin in "$build"/fuzz/fuzz_*; do
-  [ -x "$bin" ] && targets+=("$(basename "$bin" | sed 's/^fuzz_//')")
+  name=$(basename "$bin" | sed 's/^fuzz_//')
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
+  [ -x "$bin" ] && targets+=("$name")
 done
 if [ ${#targets[@]} -eq 0 ]; then
   echo "no fuzz targets in $build/fuzz" >&2
