@@ -104,6 +104,8 @@ std::string runnerUsage(const std::string& program) {
     return "usage: " + program + " [options]\n"
            "  --headless         run without a window, in virtual time\n"
            "  --play             the interactive run (make play)\n"
+           "  --monkey           random play that looks for crashes and dead ends\n"
+           "                     (make monkey; " + program + " --monkey --help)\n"
            "  --seconds N        stop after N seconds of virtual time (default: when the\n"
            "                     game quits, at most 30 minutes)\n"
            "  --script FILE      input script, one command a line (# starts a comment):\n"
