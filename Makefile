@@ -2,6 +2,15 @@
 #   make play   build and start the game (a window with a display; a storyboard without)
 #   make test   build and run every test
 # Both install missing Debian build dependencies first (apt-get; sudo when not root).
+#
+# The reliability runs:
+#   make sanitize                 the whole suite and the headless storyboard under ASan +
+#                                 UBSan + LeakSanitizer (preset asan, build-asan/); any
+#                                 report fails. SANITIZER=tsan for ThreadSanitizer.
+#   make fuzz [FUZZ_SECONDS=N]    every fuzz target for N seconds (60), with clang;
+#                                 FUZZ_TARGETS="a b" for some of them
+#   make monkey [HOURS=N]         the monkey: N virtual hours (100) of random play of the
+#                                 game, looking for crashes, sanitizer reports and dead ends
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -17,6 +26,16 @@ PLAY_PACKAGES := cmake ninja-build g++ pkg-config \
 TEST_PACKAGES := ccache libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev \
   openjdk-17-jdk-headless libsox-fmt-mp3 xvfb xauth xdotool
 DEB_PACKAGES := $(PLAY_PACKAGES) $(TEST_PACKAGES)
+
+# Clang and its libFuzzer runtime (Debian's), for the fuzz targets only.
+FUZZ_PACKAGES := clang libclang-rt-dev
+
+SANITIZER ?= asan
+SANITIZE_DIR := build-$(SANITIZER)
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+HOURS ?= 100
+SEED ?= 1
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 LAUNCHER = -DCMAKE_CXX_COMPILER_LAUNCHER=$$(command -v ccache || true)
@@ -34,7 +53,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps deps-play configure configure-play build build-play play test bench clean web web-deps web-test
+.PHONY: all deps deps-play configure configure-play build build-play play test bench sanitize fuzz monkey clean web web-deps web-test
 
 all: build
 
@@ -71,8 +90,30 @@ test: build
 bench: build
 	$(BUILD_DIR)/bench/bench_pelora
 
+# The sanitizer suite: every test and the headless storyboard under ASan + UBSan +
+# LeakSanitizer (SANITIZER=tsan: ThreadSanitizer), failing on any report.
+sanitize: deps
+	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then cmake --preset $(SANITIZER) $(LAUNCHER); fi
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 900 -LE web
+	$(SANITIZE_DIR)/pelora --play --headless --strict-assets --shots $(SANITIZE_DIR)/storyboard
+
+# The fuzz targets (clang's libFuzzer), each for FUZZ_SECONDS; FUZZ_TARGETS picks some.
+fuzz: deps
+	$(call install_missing,$(FUZZ_PACKAGES))
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELORA_SANITIZE=address $(LAUNCHER); \
+	fi
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	FUZZ_TARGETS="$(FUZZ_TARGETS)" tools/fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
+
+# The monkey: a seeded random player of the real program for HOURS virtual hours.
+monkey: build
+	$(BUILD_DIR)/pelora --monkey --hours $(HOURS) --jobs $(JOBS) --seed $(SEED) --out $(BUILD_DIR)/monkey
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-tsan $(FUZZ_DIR)
 
 # --- the game in a browser page ---------------------------------------------------------------
 #   make web        build build-web/ (index.html, pelora.js, pelora.wasm, pelora.data)

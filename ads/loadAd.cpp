@@ -105,7 +105,9 @@ void loadAd::showImage() {
             DelayTime::create(0.2f),
             CallFunc::create([this] { closeLoadingScreen(); }),
         }));
-        runAction(Sequence::create({DelayTime::create(static_cast<float>(show + 1)),
+        // "show" is whatever the store holds: add the second in floating point, where
+        // the largest value cannot overflow.
+        runAction(Sequence::create({DelayTime::create(static_cast<float>(show) + 1.0f),
                                     CallFunc::create([this] { showStep(); })}));
     } else if (useCase == 3) {
         runAction(Sequence::create({

@@ -3,11 +3,14 @@
 // played by itself into a storyboard. With --headless it hands the game's application
 // object to the runner (engine/backend/headless), which runs it in virtual time and
 // prints the event log. `pelora --help` lists the options. The desktop stand-in plays
-// the phone's platform side for the bridge in both.
+// the phone's platform side for the bridge in both. `pelora --monkey` (make monkey) plays
+// the game with random input, looking for crashes and dead ends
+// (engine/backend/headless/Monkey.h).
 #include <filesystem>
 
 #include "app/GameApplication.h"
 #include "engine/backend/headless/HeadlessRunner.h"
+#include "engine/backend/headless/Monkey.h"
 #include "engine/core/AppIdentity.h"
 #include "engine/render/Shots.h"
 #include "platform/desktop/DesktopPlatform.h"
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
         });
     GameApplication app;
     eng::installShotHooks(eng::RunnerHooks::shared());
+    if (eng::isMonkeyRun(argc, argv)) return eng::runMonkey(argc, argv, app);
 #ifdef PELORA_HAVE_SDL
     if (isPlayRun(argc, argv)) return runPlayModule(argc, argv, app);
 #endif

@@ -6,11 +6,7 @@
 // store writes, and a frame so queued handlers run. Inputs of even length are also read
 // as UTF-16 text, the form the native entry point receives.
 //
-// Build and run (from the top of the tree):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/bridge_message_fuzz.cpp bridge/*.cpp $(find engine -name '*.cpp' -not -path '*/sdl/*') \
-//     $(pkg-config --cflags --libs jansson libpng sqlite3 libcurl) -lpthread -o /tmp/bridge_fuzz
-//   /tmp/bridge_fuzz -max_total_time=60 -close_fd_mask=2
+// Run it with the others: make fuzz (fuzz/CMakeLists.txt says how to run one by hand).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -2,10 +2,7 @@
 // decodes must come out consistent, survive the round trip through the encoder and
 // become a texture.
 //
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-//       -DPELORA_SANITIZE=ON
-//   cmake --build build-fuzz --target fuzz_png_decode
-//   build-fuzz/fuzz/fuzz_png_decode -max_len=65536 fuzz/corpus/png_decode
+// Run it with the others: make fuzz (fuzz/CMakeLists.txt says how to run one by hand).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

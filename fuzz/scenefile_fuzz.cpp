@@ -2,9 +2,7 @@
 // into a node tree and its timeline is played over it, so values the parser lets through
 // also reach the code that applies them.
 //
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/scenefile_fuzz.cpp \
-//       $(find engine -name '*.cpp' -not -path '*backend/sdl*') \
-//       $(pkg-config --cflags --libs jansson libpng sqlite3 libcurl) -lpthread -o scenefile_fuzz
+// Run it with the others: make fuzz (fuzz/CMakeLists.txt says how to run one by hand).
 #include <cstddef>
 #include <cstdint>
 

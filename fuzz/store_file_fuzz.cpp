@@ -3,14 +3,10 @@
 // A store file is outside input (the platform side may write it, a disk may damage it).
 // Random bytes are rarely a database at all, so the input is read as a list of damages
 // to a real store file: each 3 bytes are (page offset high, page offset low, xor mask),
-// with the offset scaled over the file. The store must open or refuse the result without
-// crashing, and answer reads either way.
+// with the offset scaled over the file. The store must open the result, or move it aside
+// and start a fresh one, without crashing, and answer reads and writes either way.
 //
-// Build and run (from the top of the tree):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     fuzz/store_file_fuzz.cpp engine/store/SettingsStore.cpp engine/core/Log.cpp \
-//     engine/assets/FileUtils.cpp -lsqlite3 -o /tmp/store_file_fuzz
-//   /tmp/store_file_fuzz -max_total_time=60
+// Run it with the others: make fuzz (fuzz/CMakeLists.txt says how to run one by hand).
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,8 +26,10 @@ std::string g_pristine;
 long g_sink = 0;  // keeps the reads from being optimised away
 
 void makePristine() {
-    char tmpl[] = "/tmp/store-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
+    // tmpfs when there is one: the store syncs every write, and damaged files are moved
+    // aside and replaced by fresh ones.
+    std::string tmpl = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/store-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
     g_dir = tmpl;
     std::string path = g_dir + "/pristine.sqlite";
     auto& s = eng::SettingsStore::shared();

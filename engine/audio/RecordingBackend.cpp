@@ -5,7 +5,7 @@
 namespace eng {
 
 void RecordingBackend::emit(const std::string& kind, const std::string& text) {
-    lines_.push_back(kind + " " + text);
+    lines_.add(kind + " " + text);
     if (sink_) sink_(kind, text);
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/core/RecentLines.h"
 
 namespace eng {
 
@@ -33,8 +34,8 @@ public:
     explicit RecordingBackend(Sink sink = {}) : sink_(std::move(sink)) {}
     void setSink(Sink sink) { sink_ = std::move(sink); }
 
-    // Every line so far, "KIND TEXT", oldest first.
-    const std::vector<std::string>& lines() const { return lines_; }
+    // The last lines, "KIND TEXT", oldest first (a bounded tail, like the event log's).
+    const std::vector<std::string>& lines() const { return lines_.lines(); }
     void clearLines() { lines_.clear(); }
 
     void playMusic(const std::string& name, const std::string& path, bool loop) override;
@@ -50,7 +51,7 @@ private:
     void emit(const std::string& kind, const std::string& text);
 
     Sink sink_;
-    std::vector<std::string> lines_;
+    RecentLines lines_{10000};
     bool musicLooping_ = false;
     std::map<int, std::string> looping_;  // looping effects still playing: id -> name
 };

@@ -1,5 +1,7 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/RecentLines.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -8,7 +10,7 @@ namespace eng {
 namespace {
 
 struct LogState {
-    std::vector<std::string> lines;
+    RecentLines lines{Log::kKeptLines};
     Log::Sink sink;
 };
 
@@ -39,11 +41,11 @@ void Log::write(const char* fmt, ...) {
 
 void Log::line(const std::string& text) {
     auto& s = state();
-    s.lines.push_back(text);
+    s.lines.add(text);
     if (s.sink) s.sink(text);
 }
 
-const std::vector<std::string>& Log::lines() { return state().lines; }
+const std::vector<std::string>& Log::lines() { return state().lines.lines(); }
 void Log::clear() { state().lines.clear(); }
 void Log::setSink(Sink sink) { state().sink = std::move(sink); }
 

@@ -1,5 +1,6 @@
-// The engine log: diagnostic lines from the engine and the game, recorded in order so
-// tests can read them, and passed to a sink (the headless runner prints them as events).
+// The engine log: diagnostic lines from the engine and the game, passed to a sink (the
+// headless runner prints them as events) and, for tests to read, the most recent ones
+// kept in memory (a bounded tail: a game running for days must not grow with its log).
 #pragma once
 
 #include <functional>
@@ -16,8 +17,11 @@ public:
     static void write(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     static void line(const std::string& text);
 
+    // The last lines written, oldest first: at least kKeptLines of them (all of them
+    // while fewer were written since the last clear).
     static const std::vector<std::string>& lines();
     static void clear();
+    static constexpr size_t kKeptLines = 10000;
     // Replaces the sink (empty = none). The sink sees every line after it is set.
     static void setSink(Sink sink);
 };

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
@@ -13,7 +16,10 @@
 namespace eng {
 namespace {
 
+namespace fs = std::filesystem;
+
 const char* kFileName = "settings.sqlite";
+const char* kDamagedInfix = ".damaged-";
 
 // Whole-text decimal integer that fits in an int; nothing else.
 bool parseInt(const std::string& s, int& out) {
@@ -35,14 +41,83 @@ std::string errorText(sqlite3* db, int rc) {
     return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
 }
 
-// Runs one statement that returns no rows the caller needs.
-bool exec(sqlite3* db, const char* sql, std::string& error) {
+// Runs one statement that returns no rows the caller needs; SQLITE_OK or the error.
+int exec(sqlite3* db, const char* sql, std::string& error) {
     char* msg = nullptr;
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
-    if (rc == SQLITE_OK) return true;
+    if (rc == SQLITE_OK) return rc;
     error = msg ? msg : sqlite3_errstr(rc);
     sqlite3_free(msg);
-    return false;
+    return rc;
+}
+
+// Codes by which SQLite says the file is not a sound database (as opposed to busy,
+// unreadable or out of space, which say nothing about what is in it).
+bool isDamage(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+// "20250314-093005" (UTC): damaged copies sort by name in the order they were made.
+std::string wallStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+struct DamagedCopy {
+    std::string stamp;
+    long n = 1;  // 1, 2, ... for copies made within the same second
+    fs::path file;
+};
+
+// The damaged copies beside `path`, oldest first: "NAME.damaged-STAMP" and, for more
+// within the same second, "NAME.damaged-STAMP.N".
+std::vector<DamagedCopy> damagedCopies(const fs::path& path) {
+    const std::string prefix = path.filename().string() + kDamagedInfix;
+    std::vector<DamagedCopy> copies;
+    std::error_code ec;
+    for (fs::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.compare(name.size() - 4, 4, "-wal") == 0) continue;
+        std::string rest = name.substr(prefix.size());
+        size_t dot = rest.find('.');
+        long n = dot == std::string::npos ? 1 : std::strtol(rest.c_str() + dot + 1, nullptr, 10);
+        copies.push_back({rest.substr(0, dot), n, it->path()});
+    }
+    std::sort(copies.begin(), copies.end(), [](const DamagedCopy& a, const DamagedCopy& b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.n < b.n;
+    });
+    return copies;
+}
+
+// Renames a damaged store file (and its write-ahead log) to a name with the time, and
+// deletes the oldest damaged copies beyond SettingsStore::kKeptDamagedCopies.
+bool moveAside(const std::string& file, std::string& aside, std::string& error) {
+    fs::path path(file);
+    const std::string stamp = wallStamp();
+    long n = 0;
+    for (const DamagedCopy& c : damagedCopies(path))
+        if (c.stamp == stamp) n = std::max(n, c.n);
+    aside = file + kDamagedInfix + stamp + (n > 0 ? "." + std::to_string(n + 1) : "");
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    if (fs::exists(file + "-wal", ec)) fs::rename(file + "-wal", aside + "-wal", ec);
+    fs::remove(file + "-shm", ec);  // an index into the log; rebuilt from it
+    std::vector<DamagedCopy> copies = damagedCopies(path);
+    for (size_t i = 0; i + SettingsStore::kKeptDamagedCopies < copies.size(); ++i) {
+        fs::remove(copies[i].file, ec);
+        fs::remove(copies[i].file.string() + "-wal", ec);
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,6 +152,10 @@ bool SettingsStore::openDefault() {
 void SettingsStore::fail(const std::string& what) {
     Log::write("settings store: cannot use %s (%s); starting empty, in memory only",
                path_.c_str(), what.c_str());
+    detach();
+}
+
+void SettingsStore::detach() {
     if (upsert_) sqlite3_finalize(upsert_);
     upsert_ = nullptr;
     if (db_) sqlite3_close_v2(db_);
@@ -88,79 +167,98 @@ bool SettingsStore::open(const std::string& path) {
     close();
     opened_ = true;
     path_ = path;
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        fail(errorText(db_, rc));
-        return false;
-    }
-    // The platform side may read the same file; wait a little for its locks.
-    sqlite3_busy_timeout(db_, 1000);
     std::string error;
-    // quick_check first: a file that is not a database, or a damaged one, is refused
-    // here rather than half-read.
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(check);
-        const unsigned char* verdict = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
-        if (rc == SQLITE_ROW && !(verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok")) {
-            error = std::string("damaged: ") + (verdict ? reinterpret_cast<const char*>(verdict) : "?");
-        } else if (rc != SQLITE_ROW) {
-            error = errorText(db_, rc);
-        }
-    } else {
-        error = errorText(db_, rc);
-    }
-    sqlite3_finalize(check);
-    if (!error.empty()) {
-        fail(error);
-        return false;
-    }
-    // A table by that name written by someone else in another shape is refused before
-    // anything in the file is changed.
-    sqlite3_stmt* shape = nullptr;
-    rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'settings'", -1,
-                            &shape, nullptr);
-    bool exists = rc == SQLITE_OK && sqlite3_step(shape) == SQLITE_ROW;
-    sqlite3_finalize(shape);
-    if (rc != SQLITE_OK) {
-        fail(errorText(db_, rc));
-        return false;
-    }
-    if (exists) {
-        rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings LIMIT 0", -1, &shape, nullptr);
-        sqlite3_finalize(shape);
-        if (rc != SQLITE_OK) {
-            fail(errorText(db_, rc));
-            return false;
+    Verdict verdict = attach(error);
+    if (verdict == Verdict::Damaged) {
+        // A damaged file would be refused at every launch and nothing would ever be saved
+        // again: keep it for inspection under another name and start a fresh one.
+        detach();
+        std::string aside, why;
+        if (moveAside(path_, aside, why)) {
+            Log::write("settings store: %s is damaged (%s); moved it to %s and started a fresh store",
+                       path_.c_str(), error.c_str(), aside.c_str());
+            verdict = attach(error);
+        } else {
+            error += "; cannot move it aside: " + why;
         }
     }
-    if (!exec(db_, "PRAGMA journal_mode=WAL", error) || !exec(db_, "PRAGMA synchronous=FULL", error) ||
-        !exec(db_,
-              "CREATE TABLE IF NOT EXISTS settings("
-              "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
-              error)) {
-        fail(error);
-        return false;
-    }
-    rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)",
-                            -1, &upsert_, nullptr);
-    if (rc != SQLITE_OK) {
-        fail(errorText(db_, rc));
-        return false;
-    }
-    if (!load(error)) {
+    if (verdict != Verdict::Ok) {
         fail(error);
         return false;
     }
     return true;
 }
 
-bool SettingsStore::load(std::string& error) {
+SettingsStore::Verdict SettingsStore::attach(std::string& error) {
+    error.clear();
+    auto failed = [&](int rc) {
+        error = errorText(db_, rc);
+        return isDamage(rc) ? Verdict::Damaged : Verdict::Unusable;
+    };
+    int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+    // The platform side may read the same file; wait a little for its locks.
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // quick_check first: a file that is not a database, or a damaged one, is refused
+    // here rather than half-read.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(check);
+        return failed(rc);
+    }
+    rc = sqlite3_step(check);
+    if (rc == SQLITE_ROW) {
+        const unsigned char* verdict = sqlite3_column_text(check, 0);
+        if (!(verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok")) {
+            error = std::string("damaged: ") + (verdict ? reinterpret_cast<const char*>(verdict) : "?");
+            sqlite3_finalize(check);
+            return Verdict::Damaged;
+        }
+    } else {
+        sqlite3_finalize(check);
+        return failed(rc);
+    }
+    sqlite3_finalize(check);
+    // A table by that name in another shape (written by someone else, or by a version
+    // of the game that no longer exists) is a store this one cannot read: damaged.
+    sqlite3_stmt* shape = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'settings'", -1,
+                            &shape, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(shape);
+        return failed(rc);
+    }
+    rc = sqlite3_step(shape);
+    sqlite3_finalize(shape);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failed(rc);
+    if (rc == SQLITE_ROW) {
+        rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings LIMIT 0", -1, &shape, nullptr);
+        sqlite3_finalize(shape);
+        if (rc != SQLITE_OK) {
+            error = std::string("a settings table of another shape (") + errorText(db_, rc) + ")";
+            return (rc & 0xff) == SQLITE_ERROR || isDamage(rc) ? Verdict::Damaged : Verdict::Unusable;
+        }
+    }
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                            "CREATE TABLE IF NOT EXISTS settings("
+                            "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"}) {
+        if (int code = exec(db_, sql, error); code != SQLITE_OK) return isDamage(code) ? Verdict::Damaged : Verdict::Unusable;
+    }
+    rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?1, ?2, ?3)",
+                            -1, &upsert_, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+    int code = SQLITE_OK;
+    if (!load(error, code)) return isDamage(code) ? Verdict::Damaged : Verdict::Unusable;
+    return Verdict::Ok;
+}
+
+bool SettingsStore::load(std::string& error, int& code) {
     sqlite3_stmt* q = nullptr;
     int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &q, nullptr);
     if (rc != SQLITE_OK) {
         error = errorText(db_, rc);
+        code = rc;
         return false;
     }
     size_t skipped = 0;
@@ -189,7 +287,10 @@ bool SettingsStore::load(std::string& error) {
         }
         cache_[std::move(key)] = std::move(v);
     }
-    if (rc != SQLITE_DONE) error = errorText(db_, rc);
+    if (rc != SQLITE_DONE) {
+        error = errorText(db_, rc);
+        code = rc;
+    }
     sqlite3_finalize(q);
     if (!error.empty()) {
         cache_.clear();

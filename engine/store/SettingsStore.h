@@ -9,8 +9,13 @@
 // copy keeps the new value and the next write of that key (or flush()) tries the disk again.
 //
 // The file is "settings.sqlite" in the writable directory unless open() names another.
-// A file that cannot be opened or read (corrupt, not a database, no permission) is never
-// fatal: the store logs why and runs empty, in memory only, until the next open().
+// A damaged file (not a database, corrupt pages, a settings table of another shape) is
+// moved aside, renamed "settings.sqlite.damaged-YYYYMMDD-HHMMSS" (UTC; the newest
+// kKeptDamagedCopies such copies are kept, older ones deleted), and a fresh store is
+// created in its place; the log says so. A file that cannot be used for another reason
+// (no permission, a folder in its place, locked by another connection beyond the busy
+// timeout) is left as it is: the store logs why and runs empty, in memory only, until
+// the next open(). Neither is ever fatal.
 //
 // Values keep the type they were written with. Reading with another type converts:
 //   getBool    integer -> value != 0; string -> "true"/"1" true, "false"/"0" false,
@@ -70,6 +75,11 @@ public:
     // Path of the file in use, or of the one that could not be used ("" when closed).
     const std::string& path() const { return path_; }
 
+    // How long a read or write waits for another connection's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 1000;
+    // Damaged files kept beside the store, newest first; older ones are deleted.
+    static constexpr size_t kKeptDamagedCopies = 3;
+
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
@@ -85,8 +95,13 @@ private:
     SettingsStore() = default;
     ~SettingsStore();
 
+    // What became of an attempt to use the file at path_.
+    enum class Verdict { Ok, Damaged, Unusable };
+
     void ensureOpen();
-    bool load(std::string& error);
+    Verdict attach(std::string& error);
+    void detach();
+    bool load(std::string& error, int& code);
     void put(const std::string& key, Value value);
     // One key to the file; false (and logged) when the disk refused it.
     bool write(const std::string& key, const Value& value);

@@ -20,12 +20,23 @@ std::unordered_map<std::string, std::shared_ptr<const SceneData>>& cache() {
     return c;
 }
 
+// Parses the file once; a file that cannot be used says why in the log, once.
 std::shared_ptr<const SceneData> readAndParse(const std::string& logicalName) {
     FileUtils& fu = FileUtils::get();
     std::string path = fu.findFile(SceneFiles::fileFor(logicalName));
+    if (path.empty()) {
+        Log::write("scene file %s: not in the asset pack", logicalName.c_str());
+        return nullptr;
+    }
     std::vector<uint8_t> bytes;
-    if (path.empty() || !FileUtils::readFile(path, bytes, SceneLimits::kMaxFileBytes)) return nullptr;
-    return parseScene(reinterpret_cast<const char*>(bytes.data()), bytes.size(), logicalName);
+    if (!FileUtils::readFile(path, bytes, SceneLimits::kMaxFileBytes)) {
+        Log::write("scene file %s: cannot read %s (or it is larger than %zu bytes)", logicalName.c_str(),
+                   path.c_str(), SceneLimits::kMaxFileBytes);
+        return nullptr;
+    }
+    auto scene = parseScene(reinterpret_cast<const char*>(bytes.data()), bytes.size(), logicalName);
+    if (!scene) Log::write("scene file %s: %s is not a scene file (broken or beyond the limits)", logicalName.c_str(), path.c_str());
+    return scene;
 }
 
 Node* build(const NodeDesc& d) {

@@ -4,8 +4,10 @@
 //
 // Files are found through FileUtils (the resource root, then the search paths).
 // A file that is missing, unreadable, larger than SceneLimits allows or not a scene file
-// is recorded as MissingAssets("file", logicalName) on every load, and gives an empty
-// node or an empty timeline: never null, never a failure.
+// is recorded as MissingAssets("file", logicalName) on every load, says why in the log
+// on the first ("scene file NAME: ..."), and gives an empty node (no children) or an
+// empty timeline: never null, never a failure. Callers that look up children in it get
+// null from getChildByName (recorded as a missing node) and must check.
 #pragma once
 
 #include <memory>

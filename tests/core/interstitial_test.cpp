@@ -1,4 +1,6 @@
 // The interstitial loading screen and the banner step.
+#include <climits>
+
 #include "ads/loadAd.h"
 #include "app/Create.h"
 #include "engine/director/Director.h"
@@ -193,4 +195,14 @@ TEST_F(InterstitialTest, BannerAsTallAsTheScreenOrNoScreenKeepsAPositiveScale) {
         EXPECT_GT(screen->getScaleY(), 0.f) << c.frameHeight << " " << c.banner;
         EXPECT_LE(screen->getScaleY(), 1.f);
     }
+}
+
+// The timings come from the store, where the rules feed or the platform side may leave
+// any integer: the largest "show" asks after about 68 years, not at once (adding the one
+// second overflowed the integer, and the request came on the next frame).
+TEST_F(InterstitialTest, TheLargestShowDelayIsAVeryLongWaitNotNone) {
+    open(2, 5, INT_MAX);
+    advance(30.0);
+    EXPECT_EQ(count("bridge", kShow), 0);
+    EXPECT_FALSE(loadingUp()) << "the bar still closes the screen after load seconds";
 }

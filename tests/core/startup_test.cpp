@@ -1,4 +1,6 @@
 // Start-up: the launch values of the settings store, the splash and the screen order.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/Keys.h"
@@ -55,6 +57,24 @@ TEST_F(StartupTest, LaunchValuesAreWrittenOnEveryStartWhateverTheStoreHeld) {
         advance(0.2);
         expectLaunchValues();
     }
+}
+
+// A device whose store file was damaged (here: garbage in its place) starts as a fresh
+// install: the launch values reach the disk again, and the damaged file is kept aside.
+TEST_F(StartupTest, ADamagedStoreIsReplacedByAFreshOneAtLaunch) {
+    const std::string file = (dataDir() / "settings.sqlite").string();
+    std::ofstream(file, std::ios::binary) << std::string(6000, '\x13');
+    launch();
+    advance(0.2);
+    expectLaunchValues();
+    EXPECT_TRUE(SettingsStore::shared().isPersistent());
+    SettingsStore::shared().close();
+    ASSERT_TRUE(SettingsStore::shared().open(file)) << "what the launch wrote is on disk";
+    expectLaunchValues();
+    int aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dataDir()))
+        aside += e.path().filename().string().rfind("settings.sqlite.damaged-", 0) == 0;
+    EXPECT_EQ(aside, 1);
 }
 
 TEST_F(StartupTest, GateReadsOpenWhenTheStoreHasNoTouchState) {

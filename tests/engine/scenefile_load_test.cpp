@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Widget.h"
 #include "engine/timeline/SceneData.h"
@@ -128,6 +129,7 @@ TEST_F(SceneFilesTest, EachFileIsParsedOnceAndEveryLoadIsANewTree) {
 }
 
 TEST_F(SceneFilesTest, MissingFileIsRecordedOnEveryLoadAndGivesEmptyResults) {
+    Log::clear();
     Node* n = SceneFiles::loadNode("nowhere/Scene.csb");
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->getChildrenCount(), 0u);
@@ -136,6 +138,8 @@ TEST_F(SceneFilesTest, MissingFileIsRecordedOnEveryLoadAndGivesEmptyResults) {
     Timeline* t = SceneFiles::loadTimeline("nowhere/Scene.csb");
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(recorded("file", "nowhere/Scene.csb"));
+    EXPECT_EQ(Log::lines(), std::vector<std::string>{"scene file nowhere/Scene.csb: not in the asset pack"})
+        << "said once in the log";
     EXPECT_EQ(t->getDuration(), 0);
     // The empty timeline runs and answers like any other.
     stage()->addChild(n);
@@ -180,7 +184,11 @@ TEST_F(SceneFilesTest, BrokenFilesNeverCrashAndAreRecorded) {
         SCOPED_TRACE(label);
         std::string name = "broken/" + label + ".csb";
         write(name, text);
+        Log::clear();
         Node* n = SceneFiles::loadNode(name);
+        ASSERT_EQ(Log::lines().size(), 1u);
+        EXPECT_EQ(Log::lines()[0].rfind("scene file " + name + ": ", 0), 0u) << Log::lines()[0];
+        EXPECT_NE(Log::lines()[0].find("not a scene file"), std::string::npos) << Log::lines()[0];
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->getChildrenCount(), 0u);
         Timeline* t = SceneFiles::loadTimeline(name);

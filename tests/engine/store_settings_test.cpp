@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/core/Log.h"
@@ -74,7 +76,20 @@ public:  // the case tables below reach the helpers through a reference
         return out;
     }
 
+    // The store's damaged copies beside its file.
+    std::vector<fs::path> damagedCopies() {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            std::string name = e.path().filename().string();
+            if (name.rfind("settings.sqlite.damaged-", 0) == 0 && name.find("-wal") == std::string::npos)
+                out.push_back(e.path());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
     std::string dir_, path_;
+    sqlite3* locker_ = nullptr;  // another connection holding a lock
 };
 
 TEST_F(SettingsStoreTest, ValuesSurviveReopening) {
@@ -171,17 +186,24 @@ TEST_F(SettingsStoreTest, ReadingWithAnotherTypeConverts) {
     }
 }
 
-// A file the store cannot use never stops the game: it logs, runs in memory, and leaves
-// the file as it found it.
-TEST_F(SettingsStoreTest, UnusableFileStartsEmptyInMemory) {
+// A damaged store would be refused at every launch, and nothing saved again on that
+// device: it is moved aside (kept, named with the time) and a fresh store is made. An
+// empty file is an empty database and a garbage write-ahead log is dropped by SQLite;
+// both simply go on. Every case leaves a store that keeps what is written to it, and a
+// next launch that finds nothing wrong.
+TEST_F(SettingsStoreTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
     struct Case {
         const char* what;
         void (*make)(SettingsStoreTest&);
+        bool movedAside;
+        int keptValue;  // what "kept" reads after the open (-1: absent)
     };
     const Case cases[] = {
-        {"not a database", [](SettingsStoreTest& t) { t.writeFile(std::string(5000, '\x5a')); }},
+        {"garbage", [](SettingsStoreTest& t) { t.writeFile(std::string(5000, '\x5a')); }, true, -1},
+        {"empty file", [](SettingsStoreTest& t) { t.writeFile(""); }, false, -1},
         {"header then junk",
-         [](SettingsStoreTest& t) { t.writeFile(std::string("SQLite format 3\0", 16) + std::string(4080, '\xee')); }},
+         [](SettingsStoreTest& t) { t.writeFile(std::string("SQLite format 3\0", 16) + std::string(4080, '\xee')); },
+         true, -1},
         {"truncated database",
          [](SettingsStoreTest& t) {
              ASSERT_TRUE(t.store().open(t.path_));
@@ -190,22 +212,120 @@ TEST_F(SettingsStoreTest, UnusableFileStartsEmptyInMemory) {
              std::string whole = t.readFile();
              ASSERT_GT(whole.size(), 8192u);
              t.writeFile(whole.substr(0, whole.size() / 2 + 100));
-         }},
-        {"table of another shape",
+         },
+         true, -1},
+        {"wrong schema",
          [](SettingsStoreTest& t) {
              sqlite3* db = nullptr;
              sqlite3_open(t.path_.c_str(), &db);
              sqlite3_exec(db, "CREATE TABLE settings(a INTEGER)", nullptr, nullptr, nullptr);
              sqlite3_close(db);
-         }},
-        {"a folder in its place", [](SettingsStoreTest& t) { fs::create_directory(t.path_); }},
+         },
+         true, -1},
+        {"garbage write-ahead log",
+         [](SettingsStoreTest& t) {
+             ASSERT_TRUE(t.store().open(t.path_));
+             t.store().setInteger("kept", 7);
+             t.store().close();  // the last connection checkpoints: "kept" is in the main file
+             std::ofstream(t.path_ + "-wal", std::ios::binary) << std::string(70000, '\x77');
+         },
+         false, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::error_code ec;
-        fs::remove_all(path_, ec);
+        fs::remove_all(dir_, ec);
+        fs::create_directories(dir_);
+        c.make(*this);
+        std::string before = readFile();
+        Log::clear();
+        EXPECT_TRUE(store().open(path_));
+        EXPECT_TRUE(store().isPersistent());
+        EXPECT_EQ(store().getInteger("kept", -1), c.keptValue);
+        std::vector<fs::path> aside = damagedCopies();
+        if (c.movedAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(logHas("is damaged")) << "the log says what happened";
+            EXPECT_TRUE(logHas("moved it to " + aside[0].string()));
+            std::ifstream in(aside[0], std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == before) << "kept as it was";
+        } else {
+            EXPECT_TRUE(aside.empty());
+        }
+        store().setBool("touchState", false);
+        store().close();
+        Log::clear();
+        ASSERT_TRUE(store().open(path_)) << "the next launch finds a sound store";
+        EXPECT_FALSE(store().getBool("touchState", true)) << "what was written after the repair is on disk";
+        EXPECT_EQ(damagedCopies().size(), aside.size());
+        EXPECT_FALSE(logHas("damaged"));
+        store().close();
+    }
+}
+
+// Damage found again and again (a failing disk) keeps only the newest few copies, each
+// named with the time it was found.
+TEST_F(SettingsStoreTest, AtMostAFewDamagedCopiesAreKept) {
+    const int rounds = int(SettingsStore::kKeptDamagedCopies) + 2;
+    auto utcNow = [] {
+        std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+        return std::string(buf);
+    };
+    std::string first = utcNow();
+    for (int i = 0; i < rounds; ++i) {
+        store().close();
+        std::error_code ec;
         fs::remove(path_ + "-wal", ec);
-        fs::remove(path_ + "-shm", ec);
+        writeFile("garbage " + std::to_string(i) + std::string(3000, '#'));
+        ASSERT_TRUE(store().open(path_));
+    }
+    std::string last = utcNow();
+    store().close();
+    std::vector<fs::path> aside = damagedCopies();
+    ASSERT_EQ(aside.size(), SettingsStore::kKeptDamagedCopies);
+    std::vector<std::string> kept;
+    for (const auto& p : aside) {
+        std::ifstream in(p, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        kept.push_back(bytes.substr(0, bytes.find('#')));
+        std::string stamp = p.filename().string().substr(std::string("settings.sqlite.damaged-").size(), 15);
+        EXPECT_GE(stamp, first) << p;
+        EXPECT_LE(stamp, last) << p;
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> newest;
+    for (int i = rounds - int(SettingsStore::kKeptDamagedCopies); i < rounds; ++i)
+        newest.push_back("garbage " + std::to_string(i));
+    EXPECT_EQ(kept, newest);
+}
+
+// A file the store cannot use for a reason that says nothing about its contents is never
+// moved: it logs, runs in memory, and leaves the file as it found it.
+TEST_F(SettingsStoreTest, UnusableFileRunsInMemoryAndIsLeftAlone) {
+    struct Case {
+        const char* what;
+        void (*make)(SettingsStoreTest&);
+    };
+    const Case cases[] = {
+        {"a folder in its place", [](SettingsStoreTest& t) { fs::create_directory(t.path_); }},
+        {"locked by another connection past the busy timeout",
+         [](SettingsStoreTest& t) {
+             ASSERT_TRUE(t.store().open(t.path_));
+             t.store().setInteger("key1", 5);
+             t.store().close();
+             sqlite3_open(t.path_.c_str(), &t.locker_);
+             sqlite3_exec(t.locker_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        fs::create_directories(dir_);
         c.make(*this);
         std::string before = fs::is_regular_file(path_) ? readFile() : "";
         Log::clear();
@@ -217,8 +337,45 @@ TEST_F(SettingsStoreTest, UnusableFileStartsEmptyInMemory) {
         store().setInteger("totalCoins", 20);
         EXPECT_EQ(store().getInteger("totalCoins", 0), 20);
         store().close();
-        if (fs::is_regular_file(path_)) EXPECT_TRUE(readFile() == before) << "the file is left for inspection";
+        if (locker_) {
+            sqlite3_exec(locker_, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(locker_);
+            locker_ = nullptr;
+        }
+        EXPECT_TRUE(damagedCopies().empty());
+        if (fs::is_regular_file(path_)) {
+            EXPECT_TRUE(readFile() == before) << "the file is left as it was";
+            ASSERT_TRUE(store().open(path_));
+            EXPECT_EQ(store().getInteger("key1", -1), 5) << "and still holds its values";
+            store().close();
+        }
     }
+}
+
+// The game rewrites flags the platform side reads with unchanged values; a write that
+// failed (the file locked by another connection past the busy timeout) must be retried
+// by the next write of the same value, or the disk keeps the old one.
+TEST_F(SettingsStoreTest, AWriteThatFailedIsRetriedByTheSameValue) {
+    ASSERT_TRUE(store().open(path_));
+    store().setBool("bannerAllowed", false);
+    store().setBool("isOnLoading", false);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Log::clear();
+    store().setBool("bannerAllowed", true);  // waits out the busy timeout, then fails
+    EXPECT_TRUE(logHas("writing \"bannerAllowed\" failed"));
+    EXPECT_TRUE(store().getBool("bannerAllowed", false)) << "the game reads what it wrote";
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(rawValue("bannerAllowed"), "0") << "the failed write did not reach the disk";
+
+    store().setBool("bannerAllowed", true);  // the same value again
+    EXPECT_EQ(rawValue("bannerAllowed"), "1") << "the retry reached the disk";
+    store().close();
+    ASSERT_TRUE(store().open(path_));
+    EXPECT_TRUE(store().getBool("bannerAllowed", false));
+    EXPECT_FALSE(store().getBool("isOnLoading", true));
 }
 
 TEST_F(SettingsStoreTest, RowsOfUnknownShapeAreSkippedAndTheRestLoads) {

@@ -26,6 +26,29 @@ struct JvmRun {
     std::string err;
 };
 
+// The JVM's environment: ours, and in a sanitizer build the sanitizer's runtime loaded
+// first (the core's library needs it, the JVM does not start with it). LeakSanitizer
+// cannot work inside a JVM, so leaks are left to the in-process tests of the core.
+std::vector<std::string> jvmEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+#ifdef PELORA_JVM_PRELOAD
+    // The runtime must come first among preloads; a later option overrides an earlier one.
+    auto add = [&env](const std::string& name, const std::string& value, bool first, const char* sep) {
+        for (auto& e : env)
+            if (e.rfind(name + "=", 0) == 0) {
+                std::string old = e.substr(name.size() + 1);
+                e = name + "=" + (first ? value + sep + old : old + sep + value);
+                return;
+            }
+        env.push_back(name + "=" + value);
+    };
+    add("LD_PRELOAD", PELORA_JVM_PRELOAD, true, " ");
+    if (std::string(PELORA_JVM_SANITIZER) == "address") add("ASAN_OPTIONS", "detect_leaks=0", false, ":");
+#endif
+    return env;
+}
+
 // Runs the harness with `script` on its standard input (an argument vector, no shell).
 JvmRun runJvm(const std::string& script) {
 #if !defined(PELORA_JAVA_EXECUTABLE) || !defined(PELORA_JNI_LIBRARY) || !defined(PELORA_PEER_HOOKS_LIBRARY) || \
@@ -68,8 +91,12 @@ JvmRun runJvm(const std::string& script) {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    std::vector<std::string> env = jvmEnvironment();
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,9 @@ struct Result {
     std::string out;
 };
 
-// Runs the program with an argument vector (no shell) and collects its standard output.
-Result runProgram(const std::vector<std::string>& args, const fs::path& outFile) {
+// Starts the program with an argument vector (no shell), its standard output into
+// `outFile`; 0 when it could not be started.
+pid_t startProgram(const std::vector<std::string>& args, const fs::path& outFile) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -35,17 +37,27 @@ Result runProgram(const std::vector<std::string>& args, const fs::path& outFile)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs the program to its end and collects its standard output.
+Result runProgram(const std::vector<std::string>& args, const fs::path& outFile) {
     Result r;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    if (pid_t pid = startProgram(args, outFile)) {
         int st = 0;
         waitpid(pid, &st, 0);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(outFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.out = ss.str();
+    r.out = readAll(outFile);
     return r;
 }
 
@@ -106,5 +118,32 @@ TEST(ScriptProgram, ChapterSevenScriptTakesAPhotoAndHandsTheBouquetOver) {
     EXPECT_TRUE(fs::is_regular_file(work / "Pictures" / "pelora-photo-001.png"));
     EXPECT_NE(r.out.find(" sound play popups2/mother's day/customer-popups (2).mp3 loop=0\n"), std::string::npos)
         << "the invitation after the hand-over";
+    fs::remove_all(work);
+}
+
+// A run that dies (here SIGKILL, which no handler sees) leaves its event log on disk up to
+// its last moment: each line is written out as it happens, not when a buffer fills.
+TEST(ScriptProgram, TheEventLogIsOnDiskWhileTheGameRuns) {
+    fs::path work = fs::temp_directory_path() / ("pelora-killed-" + std::to_string(getpid()));
+    fs::create_directories(work / "data");
+    fs::path out = work / "out.txt";
+    std::string program = std::string(PELORA_BINARY_DIR) + "/pelora";
+    // Far more virtual time than it plays before the kill: the main menu waits idle.
+    pid_t pid = startProgram({program, "--headless", "--seconds", "10000000", "--data-dir", (work / "data").string()},
+                             out);
+    ASSERT_GT(pid, 0);
+    std::string text;
+    for (int i = 0; i < 600 && text.find(" scene MainMenu\n") == std::string::npos; ++i) {
+        usleep(50 * 1000);
+        text = readAll(out);
+    }
+    kill(pid, SIGKILL);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFSIGNALED(st));
+    text = readAll(out);
+    EXPECT_NE(text.find(" scene Policy\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" log load next scene crash\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" scene MainMenu\n"), std::string::npos) << text;
     fs::remove_all(work);
 }

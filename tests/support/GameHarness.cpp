@@ -154,10 +154,14 @@ std::vector<std::string> GameHarness::events(const std::string& kind) const {
     return out;
 }
 
+void GameHarness::mark() { mark_ = EventLog::shared().written(); }
+
 std::vector<std::string> GameHarness::eventsSinceMark(const std::string& kind) const {
     std::vector<std::string> out;
-    const auto& lines = logLines();
-    for (size_t i = mark_; i < lines.size(); ++i) {
+    const EventLog& log = EventLog::shared();
+    const auto& lines = log.lines();
+    if (mark_ < log.firstKept()) ADD_FAILURE() << "the event log dropped lines written since the mark";
+    for (size_t i = size_t(mark_ > log.firstKept() ? mark_ - log.firstKept() : 0); i < lines.size(); ++i) {
         double t;
         std::string k, text;
         if (splitLine(lines[i], t, k, text) && k == kind) out.push_back(text);

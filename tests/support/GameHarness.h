@@ -57,11 +57,11 @@ protected:
     // Time of the first `kind text` line at or after `from`, or -1.
     double timeOf(const std::string& kind, const std::string& text, double from = 0) const;
     // Log lines written since the last mark() (all of them before the first mark).
-    void mark() { mark_ = logSize(); }
+    void mark();
     std::vector<std::string> eventsSinceMark(const std::string& kind) const;
-    // Whole lines `t=... kind text`.
+    // Whole lines `t=... kind text`: the event log's kept tail, the whole log of any test
+    // that writes fewer than EventLog::kKeptLines lines.
     const std::vector<std::string>& logLines() const;
-    size_t logSize() const { return logLines().size(); }
 
     // Fails the test listing every file, node or animation the game asked for that the
     // pack does not have.
@@ -82,7 +82,7 @@ private:
     std::filesystem::path dataDir_;
     std::unique_ptr<platform::DesktopPlatform> platform_;
     std::unique_ptr<eng::HeadlessRunner> runner_;
-    size_t mark_ = 0;
+    uint64_t mark_ = 0;  // an EventLog line number
 };
 
 template <class T>

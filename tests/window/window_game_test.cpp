@@ -4,11 +4,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/GameApplication.h"
 #include "bridge/NDKHelper.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/backend/sdl/PlayProgram.h"
+#include "engine/core/Ref.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/SettingsStore.h"
 #include "platform/desktop/DesktopPlatform.h"
@@ -90,6 +94,37 @@ TEST_F(WindowGame, ClickOnPlayReachesTheSelectionMap) {
     wintest::FrameDiff d = windowAgainstRenderer();
     ASSERT_TRUE(d.sameSize);
     EXPECT_EQ(d.overTolerance, 0u) << "largest channel difference " << d.maxDiff;
+}
+
+// Closing the window before the game's first frame (within Policy's 0.4 s) leaves
+// nothing of the game behind: the first screen and the actions it started are freed
+// when the play program ends (they used to wait in the release pool for a frame that
+// never came, and leaked).
+TEST_F(WindowGame, ClosingBeforeTheFirstFrameLeavesNothingOfTheGameBehind) {
+    class ClosesAtOnce : public GameApplication {
+    public:
+        bool onLaunched() override {
+            bool ok = GameApplication::onLaunched();
+            firstScreen = Director::get().getRunningScene();
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);  // seen by the loop before its first frame
+            return ok;
+        }
+        eng::WeakRef<eng::Scene> firstScreen;
+    } app;
+    std::ostringstream out, err;
+    int status = eng::runPlay({"--play", "--data-dir", dataDir_.string()}, app, out, err);
+    EXPECT_EQ(status, 0) << err.str();
+    // The window's event log goes to its file in the data folder.
+    std::ifstream logFile(dataDir_ / "events.log");
+    std::stringstream events;
+    events << logFile.rdbuf();
+    EXPECT_NE(events.str().find(" scene Policy\n"), std::string::npos) << events.str();
+    EXPECT_NE(events.str().find(" quit 0\n"), std::string::npos) << events.str();
+    EXPECT_TRUE(app.firstScreen.expired()) << "the first screen outlived the program's run";
+    EXPECT_EQ(eng::AutoreleasePool::instance().size(), 0u) << "objects wait for a release that never comes";
+    EXPECT_EQ(Director::get().getRunningScene(), nullptr);
 }
 
 }  // namespace

@@ -39,13 +39,13 @@ void EventLog::write(const std::string& kind, const std::string& text) {
     double t = clock_ ? clock_() : Director::get().getTotalTime();
     std::string line = stamp(t) + " " + escaped(kind);
     if (!text.empty()) line += " " + escaped(text);
-    lines_.push_back(line);
     if (output_) output_(line);
+    lines_.add(std::move(line));
 }
 
 std::string EventLog::text() const {
     std::string all;
-    for (const auto& l : lines_) {
+    for (const auto& l : lines_.lines()) {
         all += l;
         all += '\n';
     }

@@ -3,13 +3,17 @@
 // running one), `log` (an engine log line), `open` (an address opened), `quit`, and from
 // other modules `sound`, `music` and `bridge`.
 //
-// The log is process-wide so any module can write to it; lines are recorded (tests read
-// them) and passed to an output (the runner prints them). Main thread only.
+// The log is process-wide so any module can write to it; every line is passed to an
+// output (the runner prints it) and the most recent ones are kept for tests to read (a
+// bounded tail, so a run of days does not grow with its log). Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/core/RecentLines.h"
 
 namespace eng {
 
@@ -24,11 +28,18 @@ public:
     // other control characters in the text are escaped, so one event stays one line.
     void write(const std::string& kind, const std::string& text = "");
 
-    // Recorded lines, without line ends, oldest first.
-    const std::vector<std::string>& lines() const { return lines_; }
-    // Every recorded line followed by '\n': what the runner printed.
+    // The last lines written, without line ends, oldest first: at least kKeptLines of
+    // them (all of them while fewer were written since the last clear).
+    const std::vector<std::string>& lines() const { return lines_.lines(); }
+    // Every kept line followed by '\n': what the runner printed, while nothing was dropped.
     std::string text() const;
+    // Lines written since the last clear, dropped ones included, and the number of the
+    // oldest kept one: lines()[i] is line number firstKept() + i.
+    uint64_t written() const { return lines_.total(); }
+    uint64_t firstKept() const { return lines_.firstKept(); }
     void clear() { lines_.clear(); }
+
+    static constexpr size_t kKeptLines = 20000;
 
     // Receives each line (without its line end) as it is written; empty = none.
     void setOutput(Output out) { output_ = std::move(out); }
@@ -39,7 +50,7 @@ public:
     static std::string stamp(double seconds);
 
 private:
-    std::vector<std::string> lines_;
+    RecentLines lines_{kKeptLines};
     Output output_;
     Clock clock_;
 };

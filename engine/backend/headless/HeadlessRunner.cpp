@@ -443,7 +443,9 @@ int runProgram(const std::vector<std::string>& args, Application& app, std::ostr
     int status = 0;
     {
         HeadlessRunner runner(options);
-        EventLog::shared().setOutput([&out](const std::string& line) { out << line << '\n'; });
+        // Each line reaches the file at once: the log of a run that crashes or is killed
+        // goes up to its last moment.
+        EventLog::shared().setOutput([&out](const std::string& line) { out << line << '\n' << std::flush; });
         if (!runner.start(app)) {
             err << AppIdentity::name() << ": the game did not start\n";
             return 1;

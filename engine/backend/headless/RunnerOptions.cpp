@@ -113,6 +113,8 @@ std::string runnerUsage(const std::string& program) {
            "                     log (t=SECONDS KIND ...) on standard output\n"
            "  --play             the interactive run (the default); with --headless, the\n"
            "                     storyboard\n"
+           "  --monkey           random play that looks for crashes and dead ends\n"
+           "                     (make monkey; " + program + " --monkey --help)\n"
            "  --seconds N        stop after N seconds of virtual time (default: when the\n"
            "                     game quits, at most 30 minutes)\n"
            "  --script FILE      input script, one command a line (# starts a comment):\n"

@@ -24,6 +24,7 @@
 #include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Sanitizers.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/net/NetConfig.h"
@@ -151,7 +152,8 @@ StoryboardRun playOne(Application& app, const RunnerOptions& base, const std::st
     std::ofstream events(runDir / "events.log", std::ios::binary);
     {
         HeadlessRunner runner(o);
-        EventLog::shared().setOutput([&events](const std::string& line) { events << line << '\n'; });
+        // Flushed per line: a chapter that crashes leaves its log up to the crash.
+        EventLog::shared().setOutput([&events](const std::string& line) { events << line << '\n' << std::flush; });
         if (!runner.start(app)) {
             run.error = "the game did not start";
         } else if (script.empty()) {
@@ -191,6 +193,11 @@ StoryboardRun playIsolated(Application& app, const RunnerOptions& base, const st
         rlimit noCore{0, 0};  // a crash is reported, not dumped
         setrlimit(RLIMIT_CORE, &noCore);
         StoryboardRun r = playOne(app, base, script, dir, secondsWithoutScript);
+        // The child ends with _exit, which skips the leak check at exit: run it here.
+        if (sanitizers::leaksFound()) {
+            r.completed = false;
+            r.error = "LeakSanitizer found leaks (reported on standard error)";
+        }
         {
             std::ofstream out(result, std::ios::binary);
             out << (r.completed ? 1 : 0) << '\n' << r.error;
@@ -287,6 +294,9 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
         status = -1;
         whyNot = front.openError();
     }
+    // The game goes while the window and its sound are still there: every scene, the
+    // actions its screens started, what waits in the release pool.
+    Director::reset();
     front.close();
     recorder.stop();
     Director::get().setSceneObserver(nullptr);

@@ -5,6 +5,7 @@
 // --headless) the game opens in a window (SdlFrontend) with sound. The event log goes
 // to "events.log" in the user's data folder; standard output gets a line saying where
 // that is, and standard error the log lines that report a problem.
+// When the window closes, the game is torn down (Director::reset) before the program ends.
 //
 // Without one (it says why in one line), the game plays itself: one headless run per playthrough script (every
 // *.txt of AppIdentity::playScriptsDir(), in name order, or just --script FILE), each from a

@@ -12,6 +12,7 @@
 #include "engine/backend/sdl/MixerBackend.h"
 #include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -204,7 +205,11 @@ int SdlFrontend::run(Application& app) {
             if (fg) f->onEnterForeground = nullptr;
         }
     } unhook{this, ownBackground, ownForeground};
-    if (!app.onLaunched()) {
+    bool launched = app.onLaunched();
+    // What the launch handed to the release pool goes now, as after every frame: a
+    // window closed before the first frame must not strand it there.
+    AutoreleasePool::instance().drain();
+    if (!launched) {
         Log::line("window: the game did not launch");
         return 1;
     }
