@@ -10,8 +10,9 @@
 #endif
 
 // The inner loops are built twice, plain SSE2 and with AVX2 encodings (three-operand
-// forms, fewer register copies); the loader picks the one the processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// forms, fewer register copies); the loader picks the one the processor runs. Not under
+// ThreadSanitizer, whose runtime is not started yet when the loader resolves them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ENG_SIMD_CLONES __attribute__((noinline, target_clones("avx2", "default")))
 #else
 #define ENG_SIMD_CLONES __attribute__((noinline))
