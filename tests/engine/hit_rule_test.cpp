@@ -24,6 +24,10 @@ protected:
         Director::reset();
         MissingAssets::clear();
     }
+    void TearDown() override {
+        Director::reset();  // hands back what the test made
+        MissingAssets::clear();
+    }
 };
 
 TEST_F(HitRule, ABoxHoldsItsEdgesButAnEmptyOrHiddenOneHoldsNothing) {

@@ -15,6 +15,9 @@ const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_s
 // Leaks that belong to libraries the desktop front-end loads: the D-Bus connection SDL
 // opens for screen-saver and input-method services is kept for the life of the process.
 const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// Quiet about the suppressions it used: a program's standard error is what it says to its
+// user (and what the tests read), and a suppressed leak is nothing to say.
+const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 }  // extern "C"
 
