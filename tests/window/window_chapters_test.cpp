@@ -70,42 +70,10 @@ constexpr double kTail = 10.0;
 
 }  // namespace
 
-class WindowChapters : public wintest::WindowFixture, public ::testing::WithParamInterface<int> {
+class WindowChapters : public wintest::GameWindowFixture, public ::testing::WithParamInterface<int> {
 protected:
-    void SetUp() override {
-        WindowFixture::SetUp();
-        if (HasFatalFailure()) return;
-        char tmpl[] = "/tmp/pelora-window-chapter-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        for (const char* d : {"window", "headless", "pictures-w", "pictures-h"}) fs::create_directories(dir_ / d);
-    }
-    void TearDown() override {
-        front_.reset();
-        Director::reset();
-        platform_.reset();
-        NDKHelper::ClearSelectors();
-        eng::SettingsStore::shared().close();
-        eng::AudioEngine::reset();
-        eng::Log::setSink(nullptr);
-        EventLog::shared().setOutput(nullptr);
-        eng::FileUtils::get().setWritablePath("");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-        WindowFixture::TearDown();
-    }
-
-    void steps(int frames) {
-        for (int i = 0; i < frames && front_; ++i) front_->step();
-    }
     // Where the child sees a script point in the window.
-    Vec2 resolve(const eng::ScriptPoint& p) {
-        if (p.path.empty()) return p.xy;
-        eng::HeadlessRunner finder;  // never started: only its lookup
-        eng::Node* n = finder.find(p.path);
-        EXPECT_NE(n, nullptr) << "@" << p.path << " in " << activeScreen();
-        return n ? eng::HeadlessRunner::centreOf(n) : Vec2{};
-    }
+    Vec2 resolve(const eng::ScriptPoint& p) { return p.path.empty() ? p.xy : centreOf(p.path); }
     bool onScreen(Vec2 design) const { return design.x >= 0 && design.y >= 0 && design.x < 960 && design.y < 640; }
     void pointer(const char* what, Vec2 design) {
         ASSERT_TRUE(onScreen(design)) << "a point the mouse cannot reach in the window: " << design.x << ","
@@ -156,9 +124,6 @@ protected:
             case K::Shot: break;  // not a child's hand; the chapter scripts do not use them
         }
     }
-
-    fs::path dir_;
-    std::unique_ptr<platform::DesktopPlatform> platform_;
 };
 
 TEST_P(WindowChapters, TheChapterIsFinishedWithTheMouseAsTheScriptFinishesItHeadless) {
@@ -176,8 +141,7 @@ TEST_P(WindowChapters, TheChapterIsFinishedWithTheMouseAsTheScriptFinishesItHead
     // Headless, the reference.
     platform::DesktopPlatformSettings settings;
     settings.picturesFolder = (dir_ / "pictures-h").string();
-    platform_ = std::make_unique<platform::DesktopPlatform>(settings);
-    platform_->install();
+    freshInstall("headless", settings);
     GameApplication reference;
     std::ostringstream out, err;
     ASSERT_EQ(eng::runProgram({"--headless", "--script", script.string(), "--seconds", std::to_string(seconds + kTail),
@@ -196,22 +160,9 @@ TEST_P(WindowChapters, TheChapterIsFinishedWithTheMouseAsTheScriptFinishesItHead
     Director::reset();
 
     // The window, by hand.
-    eng::SettingsStore::shared().close();
-    eng::FileUtils::get().setWritablePath((dir_ / "window").string() + "/");
-    eng::AudioEngine::reset();
-    NDKHelper::ClearSelectors();
     settings.picturesFolder = (dir_ / "pictures-w").string();
-    platform_ = std::make_unique<platform::DesktopPlatform>(settings);
-    platform_->install();
-    eng::SdlFrontend::Options o;
-    o.sound = false;
-    openWindow(o);
-    EventLog& log = EventLog::shared();
-    log.clear();
-    log.setClock(nullptr);
-    eng::Log::setSink([](const std::string& line) { EventLog::shared().write("log", line); });
-    Director::get().setSceneObserver(
-        [](eng::Scene* s) { EventLog::shared().write("scene", eng::HeadlessRunner::sceneName(s)); });
+    freshInstall("window", settings);
+    openGameWindow();
     eng::Random::shared().seed(1);
     GameApplication app;
     ASSERT_TRUE(app.onLaunched());
@@ -223,7 +174,7 @@ TEST_P(WindowChapters, TheChapterIsFinishedWithTheMouseAsTheScriptFinishesItHead
         if (HasFatalFailure()) return;
     }
     steps(int(kTail * 30));
-    const Outcome got = outcomeOf(log.lines());
+    const Outcome got = outcomeOf(EventLog::shared().lines());
     EXPECT_EQ(got, expected) << "window:   " << describe(got) << "\nheadless: " << describe(expected);
     EXPECT_TRUE(expected.congratulations + expected.photos > 0 || GetParam() == 7) << "the script ends nowhere";
 }

@@ -6,7 +6,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -14,7 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "bridge/NDKHelper.h"
+#include "engine/assets/FileUtils.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/backend/headless/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
+#include "engine/store/SettingsStore.h"
+#include "platform/desktop/DesktopPlatform.h"
 #include "engine/backend/sdl/SdlFrontend.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
@@ -173,6 +184,72 @@ protected:
     std::unique_ptr<XClient> x_;
     std::unique_ptr<eng::SdlFrontend> front_;
     std::vector<TouchRecord> touches_;
+};
+
+// A window test that plays the game itself: a folder of its own for data and pictures, a
+// fresh store, sound and bridge, the desktop stand-in, the event log kept as the window
+// program keeps it (the director's time, engine log and scene lines), all torn down after.
+class GameWindowFixture : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        char tmpl[] = "/tmp/pelora-window-game-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        front_.reset();
+        Director::reset();
+        platform_.reset();
+        NDKHelper::ClearSelectors();
+        eng::SettingsStore::shared().close();
+        eng::AudioEngine::reset();
+        eng::Log::setSink(nullptr);
+        eng::EventLog::shared().setOutput(nullptr);
+        eng::FileUtils::get().setWritablePath("");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        WindowFixture::TearDown();
+    }
+
+    // A fresh install in `folder` (under the test's own), with the stand-in answering.
+    void freshInstall(const std::string& folder, platform::DesktopPlatformSettings settings = {}) {
+        std::filesystem::create_directories(dir_ / folder);
+        eng::SettingsStore::shared().close();
+        eng::FileUtils::get().setWritablePath((dir_ / folder).string() + "/");
+        eng::AudioEngine::reset();
+        NDKHelper::ClearSelectors();
+        platform_.reset();
+        platform_ = std::make_unique<platform::DesktopPlatform>(settings);
+        platform_->install();
+    }
+    // Opens the window (no sound) and keeps the event log as the window program does.
+    void openGameWindow() {
+        eng::SdlFrontend::Options o;
+        o.sound = false;
+        openWindow(o);
+        eng::EventLog& log = eng::EventLog::shared();
+        log.clear();
+        log.setClock(nullptr);
+        eng::Log::setSink([](const std::string& line) { eng::EventLog::shared().write("log", line); });
+        Director::get().setSceneObserver(
+            [](eng::Scene* s) { eng::EventLog::shared().write("scene", eng::HeadlessRunner::sceneName(s)); });
+    }
+
+    void steps(int frames) {
+        for (int i = 0; i < frames && front_; ++i) front_->step();
+    }
+    // Where the node at a script path is drawn, in design points.
+    Vec2 centreOf(const std::string& path) {
+        eng::HeadlessRunner finder;  // never started: only its lookup
+        eng::Node* n = finder.find(path);
+        EXPECT_NE(n, nullptr) << path << " in " << activeScreen();
+        return n ? eng::HeadlessRunner::centreOf(n) : Vec2{};
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<platform::DesktopPlatform> platform_;
 };
 
 }  // namespace wintest

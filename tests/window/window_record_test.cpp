@@ -48,72 +48,21 @@ std::vector<std::string> split(const std::string& text) {
 
 }  // namespace
 
-class WindowRecord : public wintest::WindowFixture {
+class WindowRecord : public wintest::GameWindowFixture {
 protected:
-    void SetUp() override {
-        WindowFixture::SetUp();
-        if (HasFatalFailure()) return;
-        char tmpl[] = "/tmp/pelora-window-record-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "window");
-        eng::SettingsStore::shared().close();
-        eng::FileUtils::get().setWritablePath((dir_ / "window").string() + "/");
-        eng::AudioEngine::reset();
-        NDKHelper::ClearSelectors();
-        platform_ = std::make_unique<platform::DesktopPlatform>();
-        platform_->install();
-    }
-    void TearDown() override {
-        front_.reset();
-        Director::reset();
-        platform_.reset();
-        NDKHelper::ClearSelectors();
-        eng::SettingsStore::shared().close();
-        eng::AudioEngine::reset();
-        eng::Log::setSink(nullptr);
-        EventLog::shared().setOutput(nullptr);
-        eng::FileUtils::get().setWritablePath("");
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-        WindowFixture::TearDown();
-    }
-
-    void steps(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            front_->step();
-            SDL_Delay(2);
-        }
-    }
     // A click where the child sees `design`, then frames until the game has it.
     void click(Vec2 design) {
         moveTo(design);
         xdotool({"click", "1"});
         steps(4);
     }
-    Vec2 centreOf(const std::string& path) {
-        eng::HeadlessRunner finder;  // never started: only its lookup
-        eng::Node* n = finder.find(path);
-        EXPECT_NE(n, nullptr) << path << " in " << activeScreen();
-        return n ? eng::HeadlessRunner::centreOf(n) : Vec2{};
-    }
-
-    fs::path dir_;
-    std::unique_ptr<platform::DesktopPlatform> platform_;
 };
 
 TEST_F(WindowRecord, ASessionRecordedInTheWindowReplaysHeadlessToTheSameGame) {
     const fs::path script = dir_ / "session.txt";
-    eng::SdlFrontend::Options o;
-    o.sound = false;
-    openWindow(o);
-    // The event log as the window program keeps it.
+    freshInstall("window");
+    openGameWindow();
     EventLog& log = EventLog::shared();
-    log.clear();
-    log.setClock(nullptr);
-    eng::Log::setSink([](const std::string& line) { EventLog::shared().write("log", line); });
-    Director::get().setSceneObserver(
-        [](eng::Scene* s) { EventLog::shared().write("scene", eng::HeadlessRunner::sceneName(s)); });
     eng::InputRecorder recorder;
     ASSERT_TRUE(recorder.start(script.string(), 1));
     eng::Random::shared().seed(1);
