@@ -93,6 +93,9 @@ TEST_F(Program, AnUnusableDataOrShotsFolderIsAnErrorWithStatusTwo) {
         {"--data-dir", (dir_ / "a-file").string(), "not a folder"},
         {"--shots", (dir_ / "a-file" / "below").string(), "cannot create the folder"},
         {"--shots", (dir_ / "a-file").string(), "not a folder"},
+        // A name the system refuses outright (found by the command-line fuzz target: the
+        // check used to throw out of the program).
+        {"--data-dir", (dir_ / std::string(300, 'x')).string(), "cannot create the folder"},
     };
     Env env;
     env.set("DISPLAY", nullptr);

@@ -369,8 +369,13 @@ bool usableFolder(const std::string& option, const std::string& dir, std::ostrea
     std::error_code ec;
     std::string why;
     if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) why = "not a folder";
-    else if (fs::create_directories(dir, ec); ec && !fs::is_directory(dir)) why = "cannot create the folder (" + ec.message() + ")";
-    else if (::access(dir.c_str(), W_OK | X_OK) != 0) why = std::string("cannot write in it (") + std::strerror(errno) + ")";
+    else if (fs::create_directories(dir, ec); ec) {
+        // Answers through error codes only: a name the system refuses (too long, say)
+        // must be a message, not an exception out of the command line.
+        std::error_code made;
+        if (!fs::is_directory(dir, made)) why = "cannot create the folder (" + ec.message() + ")";
+    }
+    if (why.empty() && ::access(dir.c_str(), W_OK | X_OK) != 0) why = std::string("cannot write in it (") + std::strerror(errno) + ")";
     if (why.empty()) return true;
     err << AppIdentity::name() << ": " << option << " " << dir << ": " << why << "\n";
     return false;
