@@ -16,6 +16,7 @@
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
+#include "engine/render/DrawList.h"
 
 namespace eng {
 namespace {
@@ -243,14 +244,28 @@ void SdlFrontend::present() {
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
         texW_ = w;
         texH_ = h;
+        stale_ = true;
     }
-    void* dst = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &dst, &pitch) == 0) {
-        const uint8_t* src = renderer_->pixels();
-        for (int y = 0; y < h; ++y)
-            std::copy_n(src + size_t(y) * w * 4, size_t(w) * 4, static_cast<uint8_t*>(dst) + size_t(y) * pitch);
-        SDL_UnlockTexture(texture_);
+    // A frame in which nothing changed costs no upload and no present: the window keeps
+    // showing it. Otherwise only the boxes the renderer repainted go up, unless the window
+    // lost what it showed (a new texture, a resize, an expose).
+    if (!stale_ && !renderer_->frameChanged()) return;
+    if (stale_) {
+        void* dst = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &dst, &pitch) == 0) {
+            const uint8_t* src = renderer_->pixels();
+            for (int y = 0; y < h; ++y)
+                std::copy_n(src + size_t(y) * w * 4, size_t(w) * 4, static_cast<uint8_t*>(dst) + size_t(y) * pitch);
+            SDL_UnlockTexture(texture_);
+        }
+        stale_ = false;
+    } else {
+        for (const PixelBox& b : renderer_->changedBoxes()) {
+            if (b.empty()) continue;
+            SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+            SDL_UpdateTexture(texture_, &r, renderer_->pixelAt(b.x0, b.y0), w * 4);
+        }
     }
     SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
     SDL_RenderClear(sdlRenderer_);  // the bars
@@ -269,6 +284,10 @@ void SdlFrontend::handleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.windowID == SDL_GetWindowID(window_)) handleWindowEvent(e);
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            stale_ = true;  // the texture's contents are gone
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) touchBegan(e.button.x, e.button.y);
@@ -315,6 +334,10 @@ void SdlFrontend::handleWindowEvent(const SDL_Event& e) {
     switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             updateFrameSize();
+            stale_ = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            stale_ = true;
             break;
         case SDL_WINDOWEVENT_LEAVE:
             if (pressed_) touchCancelled();
@@ -336,6 +359,7 @@ void SdlFrontend::handleWindowEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN:
             minimised_ = false;
+            stale_ = true;
             updateBackground();
             break;
         case SDL_WINDOWEVENT_CLOSE:

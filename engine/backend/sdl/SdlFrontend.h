@@ -141,6 +141,7 @@ private:
     bool focusLost_ = false;
     bool minimised_ = false;
     uint64_t presented_ = 0;
+    bool stale_ = true;  // the window's texture no longer holds the frame: upload it whole
 };
 
 }  // namespace eng
