@@ -85,6 +85,10 @@ protected:
         unsetenv("WAYLAND_DISPLAY");
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // No session bus: without one, SDL's D-Bus client would fork a launcher for it,
+        // and a fork from a process whose picture and band threads already run can hang
+        // in the child (seen under AddressSanitizer).
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pelora-test-bus", 1);
         Director::reset();
         x_ = std::make_unique<XClient>(xvfb_.display());
         ASSERT_TRUE(x_->ok());
