@@ -19,7 +19,6 @@
 using namespace eng;
 
 namespace {
-constexpr int kKeyPriority = 3;
 constexpr float kGateDelay = 0.5f;
 
 bool isBackKey(KeyCode k) { return k == KeyCode::BACK || k == KeyCode::ESCAPE || k == KeyCode::BACKSPACE; }
@@ -71,17 +70,8 @@ void exitMenu::onEnter() {
 }
 
 void exitMenu::listen() {
-    EventDispatcher& d = Director::get().eventDispatcher();
-    if (!touchListener || !touchListener->isRegistered()) {
-        touchListener = EventListenerTouchOneByOne::create();
-        touchListener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        d.addEventListenerWithSceneGraphPriority(touchListener.get(), this);
-    }
-    if (quit.isBuilt() && (!keyListener || !keyListener->isRegistered())) {
-        keyListener = EventListenerKeyboard::create();
-        keyListener->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
-        d.addEventListenerWithFixedPriority(keyListener.get(), kKeyPriority, this);
-    }
+    listeners.listen(this, quit.isBuilt(), [this](Touch* t, Event* e) { return onTouchBegan(t, e); },
+                     [this](KeyCode k, Event* e) { onKeyReleased(k, e); });
 }
 
 void exitMenu::bannerStep() {

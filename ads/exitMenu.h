@@ -12,6 +12,8 @@
 // on the new one.
 #pragma once
 
+#include "ads/PopupListeners.h"
+
 #include "ads/QuitDialog.h"
 #include "ads/loadAd.h"
 #include "engine/core/Ref.h"
@@ -59,8 +61,7 @@ private:
     QuitDialog quit;
     eng::Menu* buttons = nullptr;  // the host's menu
     eng::Node* host = nullptr;
-    eng::RefPtr<eng::EventListenerTouchOneByOne> touchListener;
-    eng::RefPtr<eng::EventListenerKeyboard> keyListener;
+    PopupListeners listeners;
     bool dialogOpen = false;
     bool touchBlocked = true;
     bool onMainMenu = false;

@@ -27,7 +27,6 @@ using namespace eng;
 
 namespace {
 
-constexpr int kKeyPriority = 3;
 constexpr float kGateDelay = 0.5f;
 constexpr float kSlideInDelay = 0.1f;
 constexpr float kCycleStep = 0.7f;
@@ -158,17 +157,8 @@ void mainAd::onEnter() {
 }
 
 void mainAd::listen() {
-    EventDispatcher& d = Director::get().eventDispatcher();
-    if (!touchListener || !touchListener->isRegistered()) {
-        touchListener = EventListenerTouchOneByOne::create();
-        touchListener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        d.addEventListenerWithSceneGraphPriority(touchListener.get(), this);
-    }
-    if (quit.isBuilt() && (!keyListener || !keyListener->isRegistered())) {
-        keyListener = EventListenerKeyboard::create();
-        keyListener->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
-        d.addEventListenerWithFixedPriority(keyListener.get(), kKeyPriority, this);
-    }
+    listeners.listen(this, quit.isBuilt(), [this](Touch* t, Event* e) { return onTouchBegan(t, e); },
+                     [this](KeyCode k, Event* e) { onKeyReleased(k, e); });
 }
 
 void mainAd::afterDelay(float delay, std::function<void()> then) {

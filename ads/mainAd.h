@@ -10,6 +10,8 @@
 // enters the stage.
 #pragma once
 
+#include "ads/PopupListeners.h"
+
 #include <array>
 #include <functional>
 #include <string>
@@ -94,8 +96,7 @@ private:
     eng::Node* modalCross = nullptr;
     eng::Node* link = nullptr;
     eng::Node* btnOk = nullptr;
-    eng::RefPtr<eng::EventListenerTouchOneByOne> touchListener;
-    eng::RefPtr<eng::EventListenerKeyboard> keyListener;
+    PopupListeners listeners;
 
     std::array<bool, 2> switchOn{false, true};  // rules feed fields 0 (A) and 1 (B)
     std::string promotedId;
