@@ -280,11 +280,15 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
     for (auto& hook : RunnerHooks::shared().beforeLaunch)
         if (hook) hook(windowOptions);
 
-    SdlFrontend front;
+    SdlFrontend::Options frontOptions;
+    frontOptions.renderDriver = options.renderDriver;
+    frontOptions.fps = options.fps;
+    SdlFrontend front(frontOptions);
     int status = 1;
     if (front.open()) {
         echo = true;
-        out << AppIdentity::name() << ": playing in a window (F11: fullscreen); user data in "
+        out << AppIdentity::name() << ": playing in a window (F11: fullscreen; " << front.describeOutput()
+            << "); user data in "
             << (dataDir.empty() ? std::string("memory only") : dataDir);
         if (logFile.is_open()) out << "; event log in " << logPath;
         out << std::endl;

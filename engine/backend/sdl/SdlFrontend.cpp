@@ -4,8 +4,11 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
@@ -27,6 +30,34 @@ constexpr double kDefaultInterval = 1.0 / 30.0;
 double frameInterval() {
     double i = Director::get().getAnimationInterval();
     return i > 0.001 && i <= 1.0 ? i : kDefaultInterval;
+}
+
+constexpr double kDefaultRate = 60.0;  // display frames a second when the display does not say
+
+// The OpenGL renderer string behind a GL render driver ("" for other drivers): SDL's GL
+// renderers leave their context current on this thread.
+std::string glRendererString(const SDL_RendererInfo& info) {
+    std::string name = info.name ? info.name : "";
+    if (name.rfind("opengl", 0) != 0 || !SDL_GL_GetCurrentContext()) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* s = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+// Mesa's CPU rasterisers (and the generic names other stacks give theirs): OpenGL there
+// costs a dozen threads and several ms a frame to scale one texture.
+bool isSoftwareRasteriser(std::string glRenderer) {
+    for (char& c : glRenderer) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "software renderer"})
+        if (glRenderer.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// The first word of a renderer string: "llvmpipe (LLVM 15.0.6, 256 bits)" -> "llvmpipe".
+std::string shortName(const std::string& glRenderer) {
+    size_t end = glRenderer.find_first_of(" (");
+    return glRenderer.substr(0, end);
 }
 
 }  // namespace
@@ -80,9 +111,18 @@ bool SdlFrontend::open() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return fail(why);
     }
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdlRenderer_) {
+    // The loop's rate: asked for, else the display's refresh (a rate it does not report
+    // or an odd one is taken as 60).
+    rate_ = kDefaultRate;
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(window_);
+    bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24 &&
+                 mode.refresh_rate <= 360;
+    if (options_.fps > 0) rate_ = std::clamp(options_.fps, 1.0, 1000.0);
+    else if (known) rate_ = mode.refresh_rate;
+    // The vertical blank paces only a loop that runs at the display's own rate.
+    wantVsync_ = known && std::abs(rate_ - mode.refresh_rate) < 1.0;
+    if (!createRenderer()) {
         std::string why = std::string("no renderer (") + SDL_GetError() + ")";
         close();
         return fail(why);
@@ -103,11 +143,78 @@ bool SdlFrontend::open() {
         }
     }
     DesktopOpener::install(&opener_);
+    due_ = 0;
+    Log::write("window: open %dx%d on %s: %s", options_.width, options_.height, driverName.c_str(),
+               describeOutput().c_str());
+    return true;
+}
+
+bool SdlFrontend::createRenderer() {
+    const Uint32 vsync = wantVsync_ ? SDL_RENDERER_PRESENTVSYNC : 0;
+    auto software = [&] {
+        // SDL's own framebuffer would otherwise be an OpenGL texture again. Its software
+        // renderer on the plain framebuffer claims the vertical blank when asked but puts
+        // the picture up at once, so it is not asked: the timer paces it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        SDL_Renderer* r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        SDL_ResetHint(SDL_HINT_RENDER_VSYNC);
+        return r;
+    };
+    const char* envDriver = std::getenv("SDL_RENDER_DRIVER");
+    std::string asked = !options_.renderDriver.empty() ? options_.renderDriver : envDriver ? envDriver : "";
+    if (!asked.empty()) {
+        if (asked == "software") {
+            sdlRenderer_ = software();
+        } else {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, asked.c_str());
+            sdlRenderer_ = SDL_CreateRenderer(window_, -1, vsync);
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        }
+        driverReason_ = "asked for";
+        if (!sdlRenderer_) {
+            Log::write("window: no render driver '%s' (%s); SDL's software renderer instead", asked.c_str(),
+                       SDL_GetError());
+            sdlRenderer_ = software();
+            driverReason_ = "'" + asked + "' did not open";
+        }
+    } else {
+        // Should the probe meet llvmpipe, it need not start its dozen rasteriser threads
+        // (they would idle for the rest of the session).
+        const bool ownThreads = std::getenv("LP_NUM_THREADS") == nullptr;
+        if (ownThreads) setenv("LP_NUM_THREADS", "0", 1);
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+        if (ownThreads) unsetenv("LP_NUM_THREADS");
+        driverReason_ = "accelerated";
+        if (sdlRenderer_) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(sdlRenderer_, &info);
+            std::string gl = glRendererString(info);
+            if (isSoftwareRasteriser(gl)) {
+                SDL_DestroyRenderer(sdlRenderer_);
+                sdlRenderer_ = nullptr;
+                driverReason_ = shortName(gl) + " is a software rasteriser";
+            } else if (!gl.empty()) {
+                driverReason_ = gl;
+            }
+        } else {
+            driverReason_ = "no accelerated one";
+        }
+        if (!sdlRenderer_) sdlRenderer_ = software();
+    }
+    if (!sdlRenderer_) return false;
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdlRenderer_, &info);
-    Log::write("window: open %dx%d (%s on %s)", options_.width, options_.height, info.name ? info.name : "?",
-               driverName.c_str());
+    driverName_ = info.name ? info.name : "?";
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
     return true;
+}
+
+std::string SdlFrontend::describeOutput() const {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", rate_);
+    return driverName_ + " renderer (" + driverReason_ + "), " + rate + " frames a second by " +
+           (vsync_ ? "the vertical blank" : "timer");
 }
 
 void SdlFrontend::close() {
@@ -126,6 +233,9 @@ void SdlFrontend::close() {
     sdlRenderer_ = nullptr;
     window_ = nullptr;
     texW_ = texH_ = 0;
+    driverName_.clear();
+    driverReason_.clear();
+    vsync_ = false;
 }
 
 Size SdlFrontend::outputSize() const {
@@ -176,11 +286,12 @@ void SdlFrontend::updateFrameSize() {
 
 // --- the loop ------------------------------------------------------------------------------
 
-bool SdlFrontend::step() {
-    if (!window_) return false;
+void SdlFrontend::pumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
-    if (quitting_) return false;
+}
+
+bool SdlFrontend::stepGame() {
     Director& d = Director::get();
     d.mainLoop(float(frameInterval()));
     opener_.reap();
@@ -188,7 +299,50 @@ bool SdlFrontend::step() {
         quitting_ = true;
         return false;
     }
+    return true;
+}
+
+bool SdlFrontend::step() {
+    if (!window_) return false;
+    pumpEvents();
+    if (quitting_ || !stepGame()) return false;
     if (!background_) present();
+    return true;
+}
+
+bool SdlFrontend::runFrames(uint64_t frames) {
+    if (!window_ || quitting_) return false;
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate_));
+    // With the vertical blank as the pace, the timer only stops a present that does not
+    // wait (a driver that says it does but does not) from racing: it wakes half a frame
+    // early and lets the present wait for the blank.
+    const auto early = vsync_ ? period / 2 : Clock::duration::zero();
+    auto next = Clock::now();
+    for (uint64_t n = 0; frames == 0 || n < frames; ++n) {
+        pumpEvents();
+        if (quitting_) return false;
+        // The game's steps fall due on the display frames, a step per interval: at 60
+        // frames a second and 1/30 s every other frame.
+        const double interval = frameInterval();
+        due_ += 1.0 / rate_;
+        bool stepped = false;
+        const int maxSteps = int(std::min(120.0, std::ceil(1.0 / (rate_ * interval)))) + 1;
+        for (int steps = 0; due_ + 1e-9 >= interval && steps < maxSteps; ++steps) {
+            due_ -= interval;
+            if (!stepGame()) return false;
+            stepped = true;
+        }
+        due_ = std::min(due_, interval);  // a machine far behind skips ahead
+        ++displayFrames_;
+        if (!background_ && (stepped || stale_)) present();
+        // Absolute deadlines: a late frame does not push the later ones back. One that
+        // fell far behind (a stall) starts afresh instead of racing to catch up.
+        next += period;
+        auto now = Clock::now();
+        if (next < now - std::chrono::milliseconds(250)) next = now;
+        if (next - early > now) std::this_thread::sleep_until(next - early);
+    }
     return true;
 }
 
@@ -214,16 +368,9 @@ int SdlFrontend::run(Application& app) {
         Log::line("window: the game did not launch");
         return 1;
     }
-    const double freq = double(SDL_GetPerformanceFrequency());
-    double next = double(SDL_GetPerformanceCounter()) / freq;
-    while (step()) {
-        // One step per interval; a machine that falls far behind skips ahead instead of
-        // racing to catch up.
-        next += frameInterval();
-        double now = double(SDL_GetPerformanceCounter()) / freq;
-        if (next < now - 0.25) next = now;
-        if (next > now) SDL_Delay(Uint32((next - now) * 1000.0));
-    }
+    // The first frame steps the game at once.
+    due_ = frameInterval();
+    runFrames(0);
     Director& d = Director::get();
     return d.isEnding() ? d.getExitStatus() : 0;
 }
