@@ -151,31 +151,30 @@ bool SdlFrontend::open() {
 
 bool SdlFrontend::createRenderer() {
     const Uint32 vsync = wantVsync_ ? SDL_RENDERER_PRESENTVSYNC : 0;
+    // SDL's software path without its renderer: the window's framebuffer (shared memory
+    // with the X server), written box by box, so a frame costs what changed in it and not
+    // a clear, a whole-window blit and a whole-window put. With acceleration off the
+    // framebuffer is plain memory and not an OpenGL texture again.
     auto software = [&] {
-        // SDL's own framebuffer would otherwise be an OpenGL texture again. Its software
-        // renderer on the plain framebuffer claims the vertical blank when asked but puts
-        // the picture up at once, so it is not asked: the timer paces it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-        SDL_Renderer* r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        SDL_ResetHint(SDL_HINT_RENDER_VSYNC);
-        return r;
+        surface_ = SDL_GetWindowSurface(window_);
+        return surface_ != nullptr;
     };
     const char* envDriver = std::getenv("SDL_RENDER_DRIVER");
     std::string asked = !options_.renderDriver.empty() ? options_.renderDriver : envDriver ? envDriver : "";
     if (!asked.empty()) {
         if (asked == "software") {
-            sdlRenderer_ = software();
+            software();
         } else {
             SDL_SetHint(SDL_HINT_RENDER_DRIVER, asked.c_str());
             sdlRenderer_ = SDL_CreateRenderer(window_, -1, vsync);
             SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
         }
         driverReason_ = "asked for";
-        if (!sdlRenderer_) {
+        if (!sdlRenderer_ && !surface_) {
             Log::write("window: no render driver '%s' (%s); SDL's software renderer instead", asked.c_str(),
                        SDL_GetError());
-            sdlRenderer_ = software();
+            software();
             driverReason_ = "'" + asked + "' did not open";
         }
     } else {
@@ -200,13 +199,18 @@ bool SdlFrontend::createRenderer() {
         } else {
             driverReason_ = "no accelerated one";
         }
-        if (!sdlRenderer_) sdlRenderer_ = software();
+        if (!sdlRenderer_) software();
+    }
+    if (surface_) {
+        driverName_ = "software";
+        vsync_ = false;  // X's shared memory put has no vertical blank: the timer paces
+        return true;
     }
     if (!sdlRenderer_) return false;
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdlRenderer_, &info);
     driverName_ = info.name ? info.name : "?";
-    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     return true;
 }
 
@@ -231,6 +235,7 @@ void SdlFrontend::close() {
     }
     texture_ = nullptr;
     sdlRenderer_ = nullptr;
+    surface_ = nullptr;  // the window's own
     window_ = nullptr;
     texW_ = texH_ = 0;
     driverName_.clear();
@@ -241,6 +246,7 @@ void SdlFrontend::close() {
 Size SdlFrontend::outputSize() const {
     int w = 0, h = 0;
     if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    else if (surface_) SDL_GetWindowSizeInPixels(window_, &w, &h);
     return Size(float(w), float(h));
 }
 
@@ -378,6 +384,10 @@ int SdlFrontend::run(Application& app) {
 void SdlFrontend::present() {
     if (!(letterbox(outputSize(), Director::get().getDesignResolution()) == viewport_)) updateFrameSize();
     renderer_->renderRunningScene();
+    if (surface_) {
+        presentToFramebuffer();
+        return;
+    }
     int w = renderer_->width(), h = renderer_->height();
     if (!texture_ || texW_ != w || texH_ != h) {
         if (texture_) SDL_DestroyTexture(texture_);
@@ -419,6 +429,84 @@ void SdlFrontend::present() {
     SDL_Rect picture{int(viewport_.origin.x), int(viewport_.origin.y), w, h};
     SDL_RenderCopy(sdlRenderer_, texture_, nullptr, &picture);
     SDL_RenderPresent(sdlRenderer_);
+    ++presented_;
+}
+
+namespace {
+
+// Rows of the renderer's bytes (R, G, B, A) into a framebuffer of `format`: the two
+// layouts X servers use are written directly, anything else through SDL.
+void copyPixels(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int w, int h, Uint32 format) {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+    const Uint32 rgbx = SDL_PIXELFORMAT_XBGR8888, bgrx = SDL_PIXELFORMAT_XRGB8888;  // as bytes in memory
+#else
+    const Uint32 rgbx = SDL_PIXELFORMAT_RGBX8888, bgrx = SDL_PIXELFORMAT_BGRX8888;
+#endif
+    const bool sameBytes = format == SDL_PIXELFORMAT_RGBA32 || format == rgbx;
+    const bool swapRB = format == SDL_PIXELFORMAT_BGRA32 || format == bgrx;
+    if (!sameBytes && !swapRB) {
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, src, srcPitch, format, dst, dstPitch);
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = src + size_t(y) * srcPitch;
+        uint8_t* d = dst + size_t(y) * dstPitch;
+        if (sameBytes) {
+            std::copy_n(s, size_t(w) * 4, d);
+            continue;
+        }
+        for (int x = 0; x < w; ++x, s += 4, d += 4) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = s[3];
+        }
+    }
+}
+
+}  // namespace
+
+void SdlFrontend::presentToFramebuffer() {
+    // A resize (or a lost framebuffer) gives the window a new one; SDL hands back the same
+    // while it is valid.
+    SDL_Surface* fb = SDL_GetWindowSurface(window_);
+    if (!fb) {
+        Log::write("window: no framebuffer (%s)", SDL_GetError());
+        return;
+    }
+    if (fb != surface_) stale_ = true;
+    surface_ = fb;
+    if (!stale_ && !renderer_->frameChanged()) return;
+    const int w = renderer_->width(), h = renderer_->height();
+    const int vx = int(viewport_.origin.x), vy = int(viewport_.origin.y);
+    if (vx < 0 || vy < 0 || vx + w > fb->w || vy + h > fb->h) return;  // the resize's event is still to come
+    if (SDL_MUSTLOCK(fb) && SDL_LockSurface(fb) != 0) return;
+    auto* base = static_cast<uint8_t*>(fb->pixels);
+    const Uint32 format = fb->format->format;
+    const int bpp = fb->format->BytesPerPixel;
+    auto copy = [&](int x0, int y0, int x1, int y1) {
+        copyPixels(renderer_->pixelAt(x0, y0), w * 4, base + size_t(vy + y0) * fb->pitch + size_t(vx + x0) * bpp,
+                   fb->pitch, x1 - x0, y1 - y0, format);
+    };
+    rects_.clear();
+    if (stale_) {
+        SDL_FillRect(fb, nullptr, SDL_MapRGB(fb->format, 0, 0, 0));  // the bars
+        copy(0, 0, w, h);
+    } else {
+        for (const PixelBox& b : renderer_->changedBoxes()) {
+            if (b.empty()) continue;
+            copy(b.x0, b.y0, b.x1, b.y1);
+            rects_.push_back(SDL_Rect{vx + b.x0, vy + b.y0, b.x1 - b.x0, b.y1 - b.y0});
+        }
+    }
+    if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
+    int status = stale_ ? SDL_UpdateWindowSurface(window_)
+                        : SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
+    if (status != 0) {
+        Log::write("window: cannot put the frame up (%s)", SDL_GetError());
+        return;
+    }
+    stale_ = false;
     ++presented_;
 }
 

@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/backend/sdl/DesktopOpener.h"
 #include "engine/core/Math.h"
@@ -50,6 +51,8 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace eng {
@@ -144,6 +147,7 @@ private:
     void pumpEvents();
     bool stepGame();
     void present();
+    void presentToFramebuffer();
     // A mouse position (window points) as frame pixels; false when it is not on the
     // picture.
     bool toFramePixels(int x, int y, Vec2& out) const;
@@ -160,6 +164,9 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // The software path: the window's framebuffer (SDL's), written box by box.
+    SDL_Surface* surface_ = nullptr;
+    std::vector<SDL_Rect> rects_;
     int texW_ = 0, texH_ = 0;
     std::unique_ptr<Renderer> renderer_;
     DesktopOpener opener_;
