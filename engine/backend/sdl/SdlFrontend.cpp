@@ -163,21 +163,31 @@ bool SdlFrontend::createRenderer() {
     const char* envDriver = std::getenv("SDL_RENDER_DRIVER");
     std::string asked = !options_.renderDriver.empty() ? options_.renderDriver : envDriver ? envDriver : "";
     if (!asked.empty()) {
+        // SDL takes a name it does not know as no name at all, and would end on the very
+        // driver the choice below avoids.
+        std::string names;
+        bool known = false;
+        for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+            SDL_RendererInfo info{};
+            if (SDL_GetRenderDriverInfo(i, &info) != 0 || !info.name) continue;
+            names += (names.empty() ? "" : ", ") + std::string(info.name);
+            known = known || asked == info.name;
+        }
         if (asked == "software") {
             software();
+        } else if (!known) {
+            Log::write("window: no render driver '%s' (there are: %s); choosing one", asked.c_str(), names.c_str());
         } else {
             SDL_SetHint(SDL_HINT_RENDER_DRIVER, asked.c_str());
             sdlRenderer_ = SDL_CreateRenderer(window_, -1, vsync);
             SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+            if (!sdlRenderer_)
+                Log::write("window: cannot open the render driver '%s' (%s); choosing one", asked.c_str(),
+                           SDL_GetError());
         }
         driverReason_ = "asked for";
-        if (!sdlRenderer_ && !surface_) {
-            Log::write("window: no render driver '%s' (%s); SDL's software renderer instead", asked.c_str(),
-                       SDL_GetError());
-            software();
-            driverReason_ = "'" + asked + "' did not open";
-        }
-    } else {
+    }
+    if (!sdlRenderer_ && !surface_) {
         // Should the probe meet llvmpipe, it need not start its dozen rasteriser threads
         // (they would idle for the rest of the session).
         const bool ownThreads = std::getenv("LP_NUM_THREADS") == nullptr;
