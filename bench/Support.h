@@ -35,6 +35,10 @@ void setSelf(const std::string& path);
 // ratio and the goal for the ratio (at most).
 void report(benchmark::State& state, double project, double peer, double goal);
 
+// The window rows' children (bench/Window.cpp): false when `mode` is none of them or the
+// child failed.
+bool runWindowChild(const std::string& mode, const std::string& scene);
+
 // Median of samples (0 for none).
 double median(std::vector<double> v);
 
