@@ -126,11 +126,16 @@ TEST_F(WindowOutput, ThePacedLoopStepsTheGameAtItsOwnIntervalWhateverTheRate) {
     struct Case {
         double fps;
         uint64_t frames, steps;
+        std::string driver;
     };
-    const Case cases[] = {{60, 30, 15}, {30, 15, 15}, {20, 10, 15}};
+    std::vector<Case> cases = {{60, 30, 15, ""}, {30, 15, 15, ""}, {20, 10, 15, ""}};
+    // With an accelerated driver, whose presents may wait for a blank, the same.
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (haveOpenGl()) cases.push_back({60, 30, 15, "opengl"});
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(int(c.fps)) + " frames a second");
-        open("", c.fps);
+        SCOPED_TRACE(std::to_string(int(c.fps)) + " frames a second " + c.driver);
+        open(c.driver, c.fps);
         EXPECT_DOUBLE_EQ(front_->displayRate(), c.fps);
         Director::get().runWithScene(ButtonScreen::createScene());
         front_->step();  // the first frame, which may put the whole window up

@@ -120,7 +120,7 @@ bool SdlFrontend::open() {
                  mode.refresh_rate <= 360;
     if (options_.fps > 0) rate_ = std::clamp(options_.fps, 1.0, 1000.0);
     else if (known) rate_ = mode.refresh_rate;
-    // The vertical blank paces only a loop that runs at the display's own rate.
+    // Waiting for the vertical blank suits only a loop at the display's own rate.
     wantVsync_ = known && std::abs(rate_ - mode.refresh_rate) < 1.0;
     if (!createRenderer()) {
         std::string why = std::string("no renderer (") + SDL_GetError() + ")";
@@ -213,7 +213,7 @@ bool SdlFrontend::createRenderer() {
     }
     if (surface_) {
         driverName_ = "software";
-        vsync_ = false;  // X's shared memory put has no vertical blank: the timer paces
+        vsync_ = false;  // X's shared memory put has no vertical blank: the timer alone
         return true;
     }
     if (!sdlRenderer_) return false;
@@ -227,8 +227,8 @@ bool SdlFrontend::createRenderer() {
 std::string SdlFrontend::describeOutput() const {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%g", rate_);
-    return driverName_ + " renderer (" + driverReason_ + "), " + rate + " frames a second by " +
-           (vsync_ ? "the vertical blank" : "timer");
+    return driverName_ + " renderer (" + driverReason_ + "), " + rate + " frames a second by timer" +
+           (vsync_ ? ", presents on the vertical blank" : "");
 }
 
 void SdlFrontend::close() {
@@ -330,10 +330,9 @@ bool SdlFrontend::runFrames(uint64_t frames) {
     if (!window_ || quitting_) return false;
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate_));
-    // With the vertical blank as the pace, the timer only stops a present that does not
-    // wait (a driver that says it does but does not) from racing: it wakes half a frame
-    // early and lets the present wait for the blank.
-    const auto early = vsync_ ? period / 2 : Clock::duration::zero();
+    // The timer keeps the pace even with the vertical blank: half the display frames put
+    // nothing up and so wait for no blank, and a driver may say it waits and not. A
+    // present that waits only lands on the blank within the frame's time.
     auto next = Clock::now();
     for (uint64_t n = 0; frames == 0 || n < frames; ++n) {
         pumpEvents();
@@ -357,7 +356,7 @@ bool SdlFrontend::runFrames(uint64_t frames) {
         next += period;
         auto now = Clock::now();
         if (next < now - std::chrono::milliseconds(250)) next = now;
-        if (next - early > now) std::this_thread::sleep_until(next - early);
+        if (next > now) std::this_thread::sleep_until(next);
     }
     return true;
 }

@@ -5,9 +5,9 @@
 // keys and lifecycle calls), steps the director by its frame interval whenever a step
 // has fallen due (the game keeps its own fixed interval, 1/30 s, whatever the display
 // does: a recorded session replays headless frame for frame), renders the running
-// scene with the software renderer and presents what changed. Presents wait for the
-// vertical blank when the renderer offers it at this rate; otherwise a timer on absolute
-// deadlines paces the loop, so it does not drift.
+// scene with the software renderer and presents what changed. A timer on absolute
+// deadlines paces the loop, so it does not drift; presents also wait for the vertical
+// blank when the renderer offers it at this rate, so they do not tear.
 //
 // The SDL render driver: the one asked for (--render-driver, SDL_RENDER_DRIVER), else
 // an accelerated one, unless its OpenGL is a software rasteriser (llvmpipe, softpipe,
@@ -129,8 +129,8 @@ public:
     const std::string& renderDriverName() const { return driverName_; }
     // Why that driver, in a few words ("asked for", "llvmpipe is a software rasteriser").
     const std::string& renderDriverReason() const { return driverReason_; }
-    // Display frames a second of the paced loop, and whether presents wait for the
-    // vertical blank (else the timer paces alone).
+    // Display frames a second of the paced loop (its timer paces it either way), and
+    // whether presents also wait for the vertical blank.
     double displayRate() const { return rate_; }
     bool vsync() const { return vsync_; }
     // "software renderer (llvmpipe is a software rasteriser), 60 frames a second by timer"
