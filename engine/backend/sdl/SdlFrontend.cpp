@@ -3,11 +3,16 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -464,11 +469,22 @@ void copyPixels(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, in
             std::copy_n(s, size_t(w) * 4, d);
             continue;
         }
-        for (int x = 0; x < w; ++x, s += 4, d += 4) {
-            d[0] = s[2];
-            d[1] = s[1];
-            d[2] = s[0];
-            d[3] = s[3];
+        // Whole pixels as words: red and blue change places, green and alpha stay.
+        int x = 0;
+#ifdef __SSE2__
+        const __m128i ga = _mm_set1_epi32(int(0xFF00FF00u)), lo = _mm_set1_epi32(0xFF);
+        for (; x + 4 <= w; x += 4) {
+            __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(x) * 4));
+            __m128i r = _mm_and_si128(p, lo), b = _mm_and_si128(_mm_srli_epi32(p, 16), lo);
+            p = _mm_or_si128(_mm_and_si128(p, ga), _mm_or_si128(b, _mm_slli_epi32(r, 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(x) * 4), p);
+        }
+#endif
+        for (; x < w; ++x) {
+            uint32_t p;
+            std::memcpy(&p, s + size_t(x) * 4, 4);
+            p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            std::memcpy(d + size_t(x) * 4, &p, 4);
         }
     }
 }
