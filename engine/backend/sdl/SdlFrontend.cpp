@@ -160,10 +160,15 @@ bool SdlFrontend::createRenderer() {
     // with the X server), written box by box, so a frame costs what changed in it and not
     // a clear, a whole-window blit and a whole-window put. With acceleration off the
     // framebuffer is plain memory and not an OpenGL texture again.
+    // A video driver without a framebuffer of its own (Wayland's, in this SDL) gets SDL's
+    // software renderer on whatever SDL makes of it.
     auto software = [&] {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         surface_ = SDL_GetWindowSurface(window_);
-        return surface_ != nullptr;
+        if (surface_) return;
+        Log::write("window: no plain framebuffer (%s); SDL's software renderer instead", SDL_GetError());
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     };
     const char* envDriver = std::getenv("SDL_RENDER_DRIVER");
     std::string asked = !options_.renderDriver.empty() ? options_.renderDriver : envDriver ? envDriver : "";
@@ -215,6 +220,8 @@ bool SdlFrontend::createRenderer() {
             driverReason_ = "no accelerated one";
         }
         if (!sdlRenderer_) software();
+        // Last, whatever SDL has: a software rasteriser is better than no window.
+        if (!sdlRenderer_ && !surface_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
     }
     if (surface_) {
         driverName_ = "software";
