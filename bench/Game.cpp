@@ -165,9 +165,6 @@ double peakMB() {
 
 // Runs one child measure and prints its figures; false when `mode` is none of them.
 bool runChildMode(const std::string& mode, const std::string& arg) {
-#ifdef PELORA_BENCH_WINDOW
-    if (mode.rfind("--child-window-", 0) == 0) return runWindowChild(mode, arg);
-#endif
     if (mode == "--child-story") {
         auto t0 = Clock::now();
         double virt = 0;

@@ -83,10 +83,16 @@ std::unique_ptr<eng::HeadlessRunner> launchGame(GameApplication& app) {
 }
 
 std::string runChild(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
     std::vector<std::string> all{self()};
     all.insert(all.end(), args.begin(), args.end());
+    return runProgram(all);
+}
+
+std::string besideSelf(const std::string& name) { return (fs::path(self()).parent_path() / name).string(); }
+
+std::string runProgram(const std::vector<std::string>& all) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
     pid_t pid = spawn(all, fds[1]);
     close(fds[1]);
     std::string out;

@@ -27,6 +27,9 @@ std::unique_ptr<eng::HeadlessRunner> launchGame(GameApplication& app);
 
 // Runs this program again with `args` (no shell) and answers its standard output.
 std::string runChild(const std::vector<std::string>& args);
+// The same for another program (argv[0] its path), and where a program beside this one is.
+std::string runProgram(const std::vector<std::string>& argv);
+std::string besideSelf(const std::string& name);
 // Runs a program and answers the wall seconds it took (stdout to /dev/null).
 double timeProgram(const std::vector<std::string>& args);
 void setSelf(const std::string& path);
@@ -34,10 +37,6 @@ void setSelf(const std::string& path);
 // Every row has the same columns: the project's figure, the peer's (or the budget's), the
 // ratio and the goal for the ratio (at most).
 void report(benchmark::State& state, double project, double peer, double goal);
-
-// The window rows' children (bench/Window.cpp): false when `mode` is none of them or the
-// child failed.
-bool runWindowChild(const std::string& mode, const std::string& scene);
 
 // Median of samples (0 for none).
 double median(std::vector<double> v);
