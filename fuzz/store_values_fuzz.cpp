@@ -24,7 +24,7 @@
 #include "app/Create.h"
 #include "bridge/NDKHelper.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/director/Director.h"

@@ -1,5 +1,7 @@
 #include "engine/core/Ref.h"
 
+#include "engine/core/Engine.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -24,10 +26,7 @@ std::shared_ptr<Ref::WeakBlock> Ref::weakBlock() {
     return weak_;
 }
 
-AutoreleasePool& AutoreleasePool::instance() {
-    static AutoreleasePool pool;
-    return pool;
-}
+AutoreleasePool& AutoreleasePool::instance() { return Engine::get().releasePool(); }
 
 void AutoreleasePool::drain() {
     std::vector<Ref*> batch;

@@ -6,10 +6,10 @@
 
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 
 using namespace eng;
 

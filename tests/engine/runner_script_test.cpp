@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "runner_test_app.h"
 

@@ -12,7 +12,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/net/HttpClient.h"

@@ -16,7 +16,7 @@
 #include "engine/backend/sdl/PlayProgram.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
-#include "engine/render/Shots.h"
+#include "engine/backend/headless/Shots.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "tests/window/test_screens.h"
