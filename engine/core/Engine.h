@@ -58,8 +58,10 @@ public:
     // down first (network answers stopped, the running and the pending scene left and
     // released, listeners, timers, actions and queued tasks dropped, the pool drained)
     // while every service is still there, then the services go (audio, textures, scene
-    // file cache, files, settings store, event log, log and missing-asset records, net
-    // settings) and a fresh set comes up. Tests start with it.
+    // file cache, files, settings store, event log, log sink and lines, missing-asset
+    // records) and a fresh set comes up. Tests start with it. What the platform side
+    // sets for the process stays: the network settings (NetConfig) and the gate in front
+    // of opened addresses.
     static void reset();
     // The game alone: what reset does first, then a fresh runtime, view and director; the
     // services (files, audio backend, store, event log, log sink) stay as a front-end set

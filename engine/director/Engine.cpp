@@ -18,7 +18,6 @@
 #include "engine/director/Scheduler.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/net/HttpClient.h"
-#include "engine/net/NetConfig.h"
 #include "engine/store/SettingsStore.h"
 #include "engine/timeline/SceneFiles.h"
 
@@ -115,7 +114,6 @@ void Engine::tearDownServices() {
     Log::setSink(nullptr);
     Log::clear();
     MissingAssets::clear();
-    NetConfig::reset();
 }
 
 }  // namespace eng

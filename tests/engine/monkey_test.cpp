@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/backend/headless/Monkey.h"
@@ -98,7 +99,7 @@ class MonkeyTest : public ::testing::Test {
 protected:
     void TearDown() override {
         Screen::deadB = false;
-        Director::reset();
+        Engine::reset();
     }
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/core/Log.h"
@@ -27,8 +28,7 @@ struct Result {
 class ProgramTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        Director::reset();
-        MissingAssets::clear();
+        Engine::reset();
     }
 
     Result runWith(std::vector<std::string> args) {

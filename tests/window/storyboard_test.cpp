@@ -14,6 +14,7 @@
 #include "engine/backend/headless/RunnerOptions.h"
 #include "engine/backend/sdl/ContactSheet.h"
 #include "engine/backend/sdl/PlayProgram.h"
+#include "engine/core/Engine.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/backend/headless/Shots.h"
@@ -55,7 +56,7 @@ protected:
         dir_ = tmpl;
     }
     void TearDown() override {
-        eng::Director::reset();
+        eng::Engine::reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
