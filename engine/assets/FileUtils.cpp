@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/core/Log.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
 

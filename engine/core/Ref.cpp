@@ -1,9 +1,9 @@
 #include "engine/core/Ref.h"
 
-#include "engine/core/Engine.h"
-
 #include <algorithm>
 #include <cassert>
+
+#include "engine/core/Engine.h"
 
 namespace eng {
 

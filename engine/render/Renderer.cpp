@@ -28,10 +28,10 @@
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Engine.h"
 #include "engine/core/View.h"
-#include "engine/scene/Stage.h"
 #include "engine/render/Bands.h"
 #include "engine/render/PixelOps.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Stage.h"
 
 namespace eng {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
-#include "engine/core/Log.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace eng {
 namespace {
