@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 
 extern char** environ;
 

@@ -63,6 +63,7 @@ public:
     ~TextureCache();
 
 private:
+    friend class Engine;
     TextureCache() = default;
     std::string keyFor(const std::string& file) const;
 

@@ -3,6 +3,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Texture.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/core/Engine.h"
 #include "engine/scene/Sprite.h"
 #include "tests/engine/assets_test_support.h"
 
@@ -186,7 +187,7 @@ TEST(Texture, PremultipliesAndRefusesAbsurdSizes) {
     EXPECT_EQ(Texture::newFromRGBA(0, 4, px), nullptr);
     EXPECT_EQ(Texture::newFromRGBA(Texture::kMaxSide + 1, 1, px), nullptr);
     EXPECT_EQ(Texture::newFromRGBA(1, 1, nullptr), nullptr);
-    Director::reset();
+    Engine::reset();
 }
 
 TEST(Texture, AdoptedBufferIsPremultipliedInPlaceAcrossOpaqueRuns) {
@@ -218,7 +219,7 @@ TEST(Texture, AdoptedBufferIsPremultipliedInPlaceAcrossOpaqueRuns) {
     EXPECT_EQ(Texture::adoptRGBA(n, 1, std::move(wrongSize)), nullptr);
     copied->release();
     adopted->release();
-    Director::reset();
+    Engine::reset();
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/core/Log.h"
 #include "runner_test_app.h"
@@ -27,8 +28,7 @@ struct Result {
 class ProgramTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        Director::reset();
-        MissingAssets::clear();
+        Engine::reset();
     }
 
     Result runWith(std::vector<std::string> args) {
