@@ -207,11 +207,6 @@ int runWebPage(Application& app) {
     d.setFrameSize(Size(float(kWidth), float(kHeight)));
     d.setHasView(true);
     p.renderer = std::make_unique<Renderer>(kWidth, kHeight);
-#if !defined(__EMSCRIPTEN_PTHREADS__)
-    // A page without threads: the bands and first decodes run here, without trying (and
-    // failing, by an exception) to start workers at every large repaint.
-    p.renderer->setWorkerThreads(0);
-#endif
     p.input.setFrameSize(Size(float(kWidth), float(kHeight)));
 
     // A test run draws like the headless runner (its default seed); a child's run differs
