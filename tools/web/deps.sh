@@ -55,7 +55,10 @@ for p in zlib libpng1.6 jansson sqlite3; do
   dpkg-source --no-check -x ./"${p}_${got#*:}".dsc "src/$p/tree" >&2 >/dev/null
 done
 P=$STAGE
-CFLAGS=(-O2)
+# As the page's own code is built: every picture a screen shows first is inflated and
+# unfiltered here, inside that frame (the page has no threads to decode ahead on), and
+# without bulk memory each row's memcpy is a call out to JavaScript.
+CFLAGS=(-O3 -msimd128 -mbulk-memory -mnontrapping-fptoint -msign-ext)
 
 # Compiles the given .c files into lib/NAME.a with the given flags, JOBS at a time.
 archive() {
