@@ -49,8 +49,9 @@ EM_JS(char*, js_feed_server, (), {
     stringToUTF8(s, p, n);
     return p;
 });
+// `scene` is null when it is the one last published: no new string in the page each frame.
 EM_JS(void, js_state, (int frames, double time, const char* scene, int touching, double lx, double ly, double inputs),
-      { Module.page.setState(frames, time, UTF8ToString(scene), touching, lx, ly, inputs); });
+      { Module.page.setState(frames, time, scene ? UTF8ToString(scene) : null, touching, lx, ly, inputs); });
 EM_JS(void, js_started, (int ok), { Module.page.started(!!ok); });
 
 namespace eng {
@@ -106,7 +107,11 @@ void publishState() {
     Page& p = page();
     std::string scene = HeadlessRunner::sceneName(Director::get().getActiveScene());
     Vec2 l = p.input.lastLocation();
-    js_state(int(p.frames), p.time, scene.c_str(), p.input.isTouching() ? 1 : 0, l.x, l.y, double(p.input.delivered()));
+    static std::string published;
+    bool same = !published.empty() && scene == published;
+    if (!same) published = scene;
+    js_state(int(p.frames), p.time, same ? nullptr : scene.c_str(), p.input.isTouching() ? 1 : 0, l.x, l.y,
+             double(p.input.delivered()));
 }
 
 // One engine frame; true when it ended with a new scene on the stage (as the storyboard

@@ -40,10 +40,13 @@ Module.page = (function () {
     const m = document.querySelector('meta[name="pelora-feed-server"]');
     return (m && m.content ? m.content : '').trim();
   };
+  // Called after every shown frame: it changes the state in place (a scene of null: the
+  // same as before).
   P.setState = (frames, time, scene, touching, lx, ly, inputs) => {
     const s = P.state;
-    s.frames = frames; s.time = time; s.scene = scene; s.touching = !!touching;
-    s.touch = [lx, ly]; s.inputs = inputs;
+    s.frames = frames; s.time = time; s.touching = !!touching; s.inputs = inputs;
+    if (scene !== null) s.scene = scene;
+    s.touch[0] = lx; s.touch[1] = ly;
   };
   P.started = (ok) => {
     P.state.launched = ok;
