@@ -12,7 +12,10 @@ storyboard's 2 s) at 960 x 640, at the same virtual times, with the same rendere
            with the page's threads (helpers:0, the calling thread alone) and with the
            desktop's default (band helpers on a machine with the cores)
 Several rounds alternate the two, so that a busy machine weighs on both alike; the
-table shows each round and the median of the rounds. Nothing here passes or fails: the
+table shows each round and the median of the rounds' ratios. The desktop on one thread
+still decodes pictures ahead on its two decoding threads, where the page decodes a
+screen's pictures inside its first frame: the means and p95s carry that, the medians
+hardly. Nothing here passes or fails: the
 figures are for reading (speed lives in benchmarks, not tests).
 
 Needs `make web` (the page and playwright-core) and the native build's bench_pelora.
@@ -98,17 +101,17 @@ def main():
         print(row("page: draw + canvas upload", p["scriptStats"]["render"]))
         print(row("native, 1 thread (as the page)", n["0"]))
         print(row("native, default band helpers", n["default"]))
-    summary = {}
-    for key, pick in [("page draw", lambda r: r["page"]["scriptStats"]["draw"]),
-                      ("page draw + upload", lambda r: r["page"]["scriptStats"]["render"]),
-                      ("native 1 thread", lambda r: r["native"]["0"]),
-                      ("native default", lambda r: r["native"]["default"])]:
-        summary[key] = {m: statistics.median(pick(r)[m] for r in rounds) for m in ("medianMs", "meanMs")}
-    print("\nratios (medians of %d round(s)):          median     mean" % len(rounds))
+    picks = {"page draw": lambda r: r["page"]["scriptStats"]["draw"],
+             "page draw + upload": lambda r: r["page"]["scriptStats"]["render"],
+             "native 1 thread": lambda r: r["native"]["0"],
+             "native default": lambda r: r["native"]["default"]}
+    # Each round's ratio (page and desktop measured minutes apart, under about the same
+    # load), then the median over the rounds.
+    print("\nratios (median of the %d rounds' own):     median     mean" % len(rounds))
     for num, den in [("page draw", "native 1 thread"), ("page draw + upload", "native 1 thread"),
                      ("page draw", "native default")]:
-        print("  %-38s %6.2fx  %6.2fx" % (num + " / " + den, summary[num]["medianMs"] / summary[den]["medianMs"],
-                                         summary[num]["meanMs"] / summary[den]["meanMs"]))
+        ratio = {m: statistics.median(picks[num](r)[m] / picks[den](r)[m] for r in rounds) for m in ("medianMs", "meanMs")}
+        print("  %-38s %6.2fx  %6.2fx" % (num + " / " + den, ratio["medianMs"], ratio["meanMs"]))
     live = rounds[-1]["page"].get("live") or {}
     if live:
         print("\nnormal page (its own animation frames, not isolated): %d bytes loaded, first frame at %.0f ms, "
