@@ -17,7 +17,7 @@ namespace eng {
 class Action;
 class Node;
 
-class ActionManager : public NodeActions {
+class ActionManager final : public NodeActions {
 public:
     ActionManager() = default;
     ActionManager(const ActionManager&) = delete;

@@ -31,7 +31,7 @@ class Scene;
 class EventDispatcher;
 class TransitionScene;
 
-class Director : public Stage {
+class Director final : public Stage {
 public:
     static Director& get() { return Engine::get().director(); }
     // Tears the game down: the running scene, its timers, actions and listeners, and the

@@ -12,7 +12,7 @@
 
 namespace eng {
 
-class Scheduler : public NodeTimers {
+class Scheduler final : public NodeTimers {
 public:
     using Callback = std::function<void(float dt)>;
 

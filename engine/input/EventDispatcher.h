@@ -27,7 +27,7 @@ namespace eng {
 
 class Node;
 
-class EventDispatcher : public NodeListeners {
+class EventDispatcher final : public NodeListeners {
 public:
     EventDispatcher();
     ~EventDispatcher();

@@ -35,7 +35,7 @@ namespace eng {
 
 class Texture;
 
-class Renderer : public Canvas {
+class Renderer final : public Canvas {
 public:
     // Also turns on the texture cache's decoding ahead: pictures loaded from now on start
     // decoding at once, in the background.
