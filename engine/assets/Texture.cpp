@@ -1,5 +1,6 @@
 #include "engine/assets/Texture.h"
 
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -107,6 +108,7 @@ struct PictureDecode {
     int width = 0, height = 0;
     std::shared_ptr<const DecodedPixels> result;
     std::string failure;
+    std::atomic<bool> done{false};
 
     void run() {
         std::call_once(once, [this] {
@@ -126,6 +128,7 @@ struct PictureDecode {
             }
             result = std::move(d);
             file.reset();
+            done.store(true, std::memory_order_release);
         });
     }
 };
@@ -238,6 +241,10 @@ void Texture::decodeQuietly() const {
     pixels_ = pending_->result;
     failure_ = pending_->failure;
     pending_.reset();
+}
+
+bool Texture::isReady() const {
+    return pixels_ || (pending_ && pending_->done.load(std::memory_order_acquire));
 }
 
 void Texture::decodeAhead(bool urgent) const {

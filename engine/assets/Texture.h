@@ -85,6 +85,9 @@ public:
 
     // Whether the pixels are in memory yet.
     bool isDecoded() const { return pixels_ != nullptr; }
+    // Whether they are, or a background thread has finished decoding them (the next
+    // request for them does not wait).
+    bool isReady() const;
     // Decodes the pixels if they are not yet; a file that fails is logged and recorded.
     void decode() const;
     // Decodes without logging or recording (decode() later reports a failure): for worker

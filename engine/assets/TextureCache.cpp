@@ -124,8 +124,16 @@ Texture* TextureCache::addImage(const std::string& file) {
     }
     textures_[path] = t;  // the cache keeps the creator's reference
     stamps_[path] = stamp;
-    if (decodeAhead_) t->decodeAhead();
+    if (decodeAhead_) loaded_.push_back(path);
     return t;
+}
+
+void TextureCache::startDecodingLoaded() {
+    std::vector<std::string> paths;
+    paths.swap(loaded_);
+    for (const std::string& path : paths)
+        if (auto it = textures_.find(path); it != textures_.end() && !it->second->isDecoded())
+            it->second->decodeAhead();
 }
 
 void TextureCache::removeTexture(Texture* texture) {
@@ -168,6 +176,7 @@ void TextureCache::invalidatePath(const std::string& fullPath) {
 void TextureCache::removeAllTextures() {
     std::map<std::string, Texture*> all;
     all.swap(textures_);
+    loaded_.clear();
     for (auto& [key, t] : all) letGo(key, t);
     stamps_.clear();
 }

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/ImageCodec.h"
 #include "engine/assets/Texture.h"
@@ -46,12 +47,21 @@ public:
 
     size_t size() const { return textures_.size(); }
 
-    // With decoding ahead on, a picture loaded from a file starts decoding on a background
-    // thread at once, so that a new screen's pictures are mostly ready by its first frame.
+    // With decoding ahead on, the pictures loaded from files are decoded on background
+    // threads once the next frame has been painted (startDecodingLoaded), so that they are
+    // ready when a later frame shows them. Not at once: a new screen loads many more
+    // pictures than its first frame draws, and that frame decodes its own on every thread
+    // it has; background decoding then would only compete with it (for processors and for
+    // fresh memory, whose first touch the kernel serves one page at a time).
     // Off at start (a headless run that draws nothing needs no pixels); a Renderer turns
     // it on.
     void setDecodeAhead(bool on) { decodeAhead_ = on; }
     bool decodeAhead() const { return decodeAhead_; }
+    // Hands the pictures loaded since the last call, and not decoded yet, to the
+    // background threads (a Renderer calls this after painting a frame).
+    void startDecodingLoaded();
+    // Pictures loaded and waiting for startDecodingLoaded.
+    size_t loadedNotStarted() const { return loaded_.size(); }
 
     // Bytes of decoded pixels kept for textures that are gone (at most the budget).
     size_t keptBytes() const { return keptBytes_; }
@@ -82,6 +92,7 @@ private:
     std::map<std::string, std::list<Kept>::iterator> keptByStamp_;
     size_t keptBytes_ = 0, keptBudget_ = kKeptBudget;
     bool decodeAhead_ = false;
+    std::vector<std::string> loaded_;  // resolved paths loaded since startDecodingLoaded
     ImageLimits limits_;
 };
 

@@ -202,11 +202,15 @@ void Renderer::finishRender() {
     shown_.swap(recorded_);
     recorded_.clear();
     frameKnown_ = true;
+    // This frame had every thread for its own pictures; the others loaded with them can
+    // now decode in the background.
+    TextureCache::get().startDecodingLoaded();
 }
 
 void Renderer::renderList(const DrawList& list) {
     paint(list, {{0, 0, width_, height_}});
     frameKnown_ = false;
+    TextureCache::get().startDecodingLoaded();
 }
 
 void Renderer::submit(const DrawCmd& c) {
