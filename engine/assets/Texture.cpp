@@ -13,6 +13,7 @@
 #include <pthread.h>
 
 #include "engine/assets/ImageCodec.h"
+#include "engine/assets/RunPicture.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -105,6 +106,7 @@ Texture* Texture::adoptRGBA(int width, int height, std::vector<uint8_t>&& rgba, 
 struct PictureDecode {
     std::once_flag once;
     std::shared_ptr<const std::vector<uint8_t>> file;
+    bool runs = false;  // the file is a RunPicture, not a PNG
     int width = 0, height = 0;
     std::shared_ptr<const DecodedPixels> result;
     std::string failure;
@@ -119,8 +121,13 @@ struct PictureDecode {
             ImageLimits limits;
             limits.maxWidth = limits.maxHeight = Texture::kMaxSide;
             limits.maxPixels = std::max(limits.maxPixels, n);
-            if (file && ImageCodec::decodePngInto(file->data(), file->size(), width, height, d->rgba.data(), &why,
-                                                  limits)) {
+            bool opaque = false;
+            if (file && runs &&
+                RunPicture::decode(file->data(), file->size(), width, height, d->rgba.data(), opaque, &why)) {
+                d->opaque = opaque;  // premultiplied by the baker
+            } else if (file && !runs &&
+                       ImageCodec::decodePngInto(file->data(), file->size(), width, height, d->rgba.data(), &why,
+                                                 limits)) {
                 d->opaque = premultiply(d->rgba.data(), d->rgba.data(), n);
             } else {
                 std::memset(d->rgba.data(), 0, d->rgba.size());
@@ -206,6 +213,13 @@ Texture* Texture::newFromPng(std::shared_ptr<const std::vector<uint8_t>> file, i
     job->width = width;
     job->height = height;
     t->pending_ = std::move(job);
+    return t;
+}
+
+Texture* Texture::newFromRuns(std::shared_ptr<const std::vector<uint8_t>> file, int width, int height,
+                              const std::string& name) {
+    Texture* t = newFromPng(std::move(file), width, height, name);
+    if (t) t->pending_->runs = true;
     return t;
 }
 

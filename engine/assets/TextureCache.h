@@ -30,7 +30,8 @@ public:
     static constexpr size_t kMaxFileBytes = size_t(32) << 20;
 
     // The texture of a picture file, loaded on first use. A missing or undecodable file is
-    // recorded as a missing "file" asset and gives null.
+    // recorded as a missing "file" asset and gives null. A RunPicture baked beside the
+    // file and made from it ("home.png.rle") is decoded instead of the PNG.
     Texture* addImage(const std::string& file);
     // The cached texture for a file, or null; never loads, never records.
     Texture* getTextureForKey(const std::string& file) const;
@@ -75,6 +76,9 @@ public:
 private:
     TextureCache() = default;
     std::string keyFor(const std::string& file) const;
+    // The RunPicture baked beside a PNG, when there is one made from these very bytes.
+    std::shared_ptr<const std::vector<uint8_t>> quickForm(const std::string& path, const std::string& file,
+                                                          const std::vector<uint8_t>& png, int w, int h) const;
 
     // Called with a texture the cache stops holding.
     void letGo(const std::string& path, Texture* t);
