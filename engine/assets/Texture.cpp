@@ -45,9 +45,9 @@ inline void premultiplyPixel(const uint8_t* s, uint8_t* d) {
 }
 
 // Premultiplies n pixels from src into dst (which may be src); answers whether all were
-// opaque. Most of a picture is opaque: eight pixels at a time are looked at with one
-// branch-free test of their alpha bytes and, when all are opaque, moved as one block
-// (or, in place, left as they are).
+// opaque. Most of a picture is opaque or clear: eight pixels at a time are looked at with
+// one branch-free test of their alpha bytes and, when all are opaque, moved as one block
+// (or, in place, left as they are), when all are clear, zeroed.
 bool premultiply(const uint8_t* src, uint8_t* dst, size_t n) {
     unsigned allAlpha = 255;
     size_t i = 0;
@@ -64,6 +64,12 @@ bool premultiply(const uint8_t* src, uint8_t* dst, size_t n) {
         bool opaque = (all & kAlpha) == kAlpha;
         if (opaque) {
             if (d != s) std::memcpy(d, s, 32);
+            continue;
+        }
+        // Clear pixels (the margins of most sprites) premultiply to zero, whatever colour.
+        if (((w[0] | w[1] | w[2] | w[3]) & kAlpha) == 0) {
+            allAlpha = 0;
+            std::memset(d, 0, 32);
             continue;
         }
         for (int k = 0; k < 8; ++k) {

@@ -236,12 +236,13 @@ TEST(Texture, PremultipliesAndRefusesAbsurdSizes) {
 }
 
 TEST(Texture, AdoptedBufferIsPremultipliedInPlaceAcrossOpaqueRuns) {
-    // 21 pixels: opaque runs of eight, one translucent pixel in the middle of a run and
-    // one in the tail, so every path of the in-place loop is taken.
-    const int n = 21;
+    // 29 pixels: an opaque run of eight, one with a translucent pixel, a clear one (its
+    // colours set) and a tail with a translucent pixel, so every path of the in-place
+    // loop is taken.
+    const int n = 29;
     std::vector<uint8_t> straight(n * 4);
     for (int i = 0; i < n; ++i) {
-        uint8_t a = (i == 11) ? 128 : (i == 19) ? 0 : 255;
+        uint8_t a = (i == 11) ? 128 : (i >= 16 && i < 24) ? 0 : (i == 27) ? 60 : 255;
         straight[4 * i + 0] = uint8_t(10 * i);
         straight[4 * i + 1] = 250;
         straight[4 * i + 2] = uint8_t(255 - i);
