@@ -87,8 +87,14 @@ play: build-play
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The window rows need a display: without one, a private X server for the run.
 bench: build
-	$(BUILD_DIR)/bench/bench_pelora
+	@if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
+	  echo "bench: no display; the window rows run on a private X server (xvfb-run)"; \
+	  xvfb-run -a -s "-screen 0 1280x800x24" $(BUILD_DIR)/bench/bench_pelora; \
+	else \
+	  $(BUILD_DIR)/bench/bench_pelora; \
+	fi
 
 # The sanitizer suite: every test and the headless storyboard under ASan + UBSan +
 # LeakSanitizer (SANITIZER=tsan: ThreadSanitizer), failing on any report.

@@ -14,7 +14,7 @@
 #include "engine/input/EventListener.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/NetConfig.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 
 using namespace eng;
 

@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Value.h"
 #include "engine/director/Director.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Sprite.h"

@@ -18,7 +18,7 @@
 #include "engine/input/EventListener.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/NetConfig.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/Sprite.h"
 #include "engine/timeline/SceneFiles.h"
 #include "engine/timeline/Timeline.h"

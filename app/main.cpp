@@ -12,7 +12,7 @@
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/backend/headless/Monkey.h"
 #include "engine/core/AppIdentity.h"
-#include "engine/render/Shots.h"
+#include "engine/backend/headless/Shots.h"
 #include "platform/desktop/DesktopPlatform.h"
 #ifdef PELORA_HAVE_SDL
 #include <dlfcn.h>

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/GameApplication.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/backend/headless/RunnerOptions.h"
 #include "engine/render/Renderer.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 
 extern char** environ;
 
@@ -42,16 +42,24 @@ pid_t spawn(const std::vector<std::string>& args, int outFd) {
 void setSelf(const std::string& path) { self() = path; }
 
 std::string dataDir() {
-    static std::string dir = [] {
-        // In memory where the machine has it: the settings store syncs every write to its
-        // device, and a disk's sync time says nothing about the game's own speed.
-        std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path p = base / ("pelora-bench-" + std::to_string(getpid()));
-        fs::create_directories(p);
-        return p.string() + "/";
-    }();
-    return dir;
+    // One folder a process, gone when it ends: every child run makes its own.
+    struct Folder {
+        fs::path path;
+        Folder() {
+            // In memory where the machine has it: the settings store syncs every write to
+            // its device, and a disk's sync time says nothing about the game's own speed.
+            std::error_code ec;
+            fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+            path = base / ("pelora-bench-" + std::to_string(getpid()));
+            fs::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
+    static Folder folder;
+    return folder.path.string() + "/";
 }
 
 std::string readFile(const std::string& path) {
@@ -83,10 +91,16 @@ std::unique_ptr<eng::HeadlessRunner> launchGame(GameApplication& app) {
 }
 
 std::string runChild(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
     std::vector<std::string> all{self()};
     all.insert(all.end(), args.begin(), args.end());
+    return runProgram(all);
+}
+
+std::string besideSelf(const std::string& name) { return (fs::path(self()).parent_path() / name).string(); }
+
+std::string runProgram(const std::vector<std::string>& all) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
     pid_t pid = spawn(all, fds[1]);
     close(fds[1]);
     std::string out;

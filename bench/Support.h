@@ -27,6 +27,9 @@ std::unique_ptr<eng::HeadlessRunner> launchGame(GameApplication& app);
 
 // Runs this program again with `args` (no shell) and answers its standard output.
 std::string runChild(const std::vector<std::string>& args);
+// The same for another program (argv[0] its path), and where a program beside this one is.
+std::string runProgram(const std::vector<std::string>& argv);
+std::string besideSelf(const std::string& name);
 // Runs a program and answers the wall seconds it took (stdout to /dev/null).
 double timeProgram(const std::vector<std::string>& args);
 void setSelf(const std::string& path);

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/GameApplication.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Node.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/render/Renderer.h"
@@ -26,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p->getParticleCount() > size_t(c.maxParticles)) __builtin_trap();
     r.render(p);
     p->release();
-    eng::AutoreleasePool::instance().drain();
-    eng::Director::reset();
+    eng::Engine::reset();
     return 0;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/backend/headless/Script.h"
 #include "engine/core/Log.h"

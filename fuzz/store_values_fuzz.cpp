@@ -24,7 +24,8 @@
 #include "app/Create.h"
 #include "bridge/NDKHelper.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/director/Director.h"
@@ -150,12 +151,8 @@ void playOnce(const uint8_t* data, size_t size) {
         d.mainLoop(dt);
         NDKHelper::ReceiveMessage(R"({"calling_method_name":"onCloseReturn"})");
     }
-    eng::Director::reset();
+    eng::Engine::reset();
     NDKHelper::ClearSelectors();
-    store.close();
-    eng::AudioEngine::reset();
-    eng::EventLog::shared().clear();
-    eng::Log::clear();
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include "engine/assets/TextureCache.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 #include "engine/timeline/SceneFiles.h"
 #include "engine/timeline/Timeline.h"
 

@@ -13,7 +13,7 @@
 #include "engine/core/Ref.h"
 #include "engine/director/Director.h"
 #include "engine/render/Capture.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Sprite.h"
 

@@ -14,7 +14,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
 #include "engine/input/Event.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "engine/timeline/SceneFiles.h"

@@ -3,7 +3,7 @@
 #include "app/Keys.h"
 #include "app/Store.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "toolkit/Animations.h"
 

@@ -34,6 +34,7 @@ customer's to (1300, 307.69) and away to (1700, 307.69); their drawings are offs
 their nodes so that they stand on the floor.
 """
 
+import math
 import os
 import sys
 
@@ -48,7 +49,7 @@ FPS = 30
 
 # --- the room ---------------------------------------------------------------------------------
 # Rectangles (x, y, w, h). The walls end below the home and next buttons (532) and the
-# ceiling hides their tops; the floor stops short of the sound button (858..942, 18..102).
+# ceiling hides their tops; the floor's target stops short of the sound button (858..942, 18..102).
 FLOOR_TOP = 110
 WALL_TOP = 520
 CEILING_FROM = 512
@@ -147,7 +148,13 @@ def wall_paint(k):
                   for i, (x0, y0, x1, y1) in enumerate(paint_strips())]
         return node("wall2", p(x, y), size=[w, h], anchor=[0, 0], opacity=PAINT_START, z=5, children=pieces)
     picture = ["shopDecor/paintLeft.png", "shopDecor/paintRight.png", None, "shopDecor/paintFloor.png"][k]
-    return sprite(f"wall{k}", picture, p(*centre(WALLS[k])), opacity=PAINT_START, z=5)
+    children = []
+    if k == 3:
+        # The floor's coat goes on under the sound button, which is no place to rub: the
+        # target keeps its box, and this strip (its child) takes its paint as it fades in.
+        rest = 960 - w
+        children = [sprite("coatUnderSound", picture, p(w, 0), anchor=[0, 0], scale=[math.ceil(rest / w * 1e4) / 1e4, 1])]
+    return sprite(f"wall{k}", picture, p(*centre(WALLS[k])), opacity=PAINT_START, z=5, children=children)
 
 
 def backdrop():

@@ -10,25 +10,30 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/scene/NodeRuntime.h"
+
 namespace eng {
 
 class Action;
 class Node;
 
-class ActionManager {
+class ActionManager : public NodeActions {
 public:
+    ActionManager() = default;
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
     ~ActionManager();
 
     // Retains the action and starts it on the target. It is first stepped by the next
     // update (an action added during an update waits for the following one), and that
     // first step already counts a whole frame.
-    void addAction(Action* action, Node* target, bool paused);
-    void removeAction(Action* action);
-    void removeAllActionsFromTarget(Node* target);
+    void addAction(Action* action, Node* target, bool paused) override;
+    void removeAction(Action* action) override;
+    void removeAllActionsFromTarget(Node* target) override;
     void removeAllActions();
-    size_t getNumberOfRunningActionsInTarget(const Node* target) const;
-    void pauseTarget(Node* target);
-    void resumeTarget(Node* target);
+    size_t getNumberOfRunningActionsInTarget(const Node* target) const override;
+    void pauseTarget(Node* target) override;
+    void resumeTarget(Node* target) override;
 
     void update(float dt);
     // True while update() runs (so code started from a callback can tell it is mid-frame).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 namespace eng {
 namespace {
 
-FileUtils* g_instance = nullptr;
 
 bool isRegularFile(const std::string& path) {
     std::error_code ec;
@@ -56,10 +56,7 @@ std::string executableDir() {
 
 }  // namespace
 
-FileUtils& FileUtils::get() {
-    if (!g_instance) g_instance = new FileUtils();
-    return *g_instance;
-}
+FileUtils& FileUtils::get() { return Engine::get().files(); }
 
 void FileUtils::reset() {
     FileUtils& f = get();

@@ -80,6 +80,7 @@ public:
     static bool writeFileAtomically(const std::string& path, const uint8_t* data, size_t size);
 
 private:
+    friend class Engine;
     FileUtils();
     std::string resolve(const std::string& name) const;
     static std::string defaultWritablePath();

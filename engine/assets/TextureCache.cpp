@@ -6,14 +6,12 @@
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/RunPicture.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace eng {
 
-TextureCache& TextureCache::get() {
-    static TextureCache* cache = new TextureCache();  // lives for the whole process
-    return *cache;
-}
+TextureCache& TextureCache::get() { return Engine::get().textures(); }
 
 TextureCache::~TextureCache() {
     removeAllTextures();

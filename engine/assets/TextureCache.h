@@ -74,6 +74,7 @@ public:
     ~TextureCache();
 
 private:
+    friend class Engine;
     TextureCache() = default;
     std::string keyFor(const std::string& file) const;
     // The RunPicture baked beside a PNG, when there is one made from these very bytes.

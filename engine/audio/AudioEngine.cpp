@@ -5,16 +5,12 @@
 
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/RecordingBackend.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 
 namespace eng {
 namespace {
-
-std::unique_ptr<AudioEngine>& instance() {
-    static std::unique_ptr<AudioEngine> p;
-    return p;
-}
 
 // The pack's search paths; a miss is recorded by the caller as a missing sound.
 std::string existingFile(const std::string& name) { return FileUtils::get().findFile(name); }
@@ -32,13 +28,18 @@ float clampf(float v, float lo, float hi) {
 
 }  // namespace
 
-AudioEngine& AudioEngine::shared() {
-    auto& p = instance();
-    if (!p) p.reset(new AudioEngine());
-    return *p;
-}
+AudioEngine& AudioEngine::shared() { return Engine::get().audio(); }
 
-void AudioEngine::reset() { instance().reset(); }
+void AudioEngine::reset() {
+    // In place: whoever holds the facade keeps a valid one.
+    AudioEngine& a = shared();
+    a.backend_ = defaultBackend();  // the old backend (a device, a recording) goes here
+    a.resolver_ = existingFile;
+    a.music_.clear();
+    a.musicVolume_ = 1.f;
+    a.nextId_ = 1;
+    a.effects_.clear();
+}
 
 AudioEngine::AudioEngine() : backend_(defaultBackend()), resolver_(existingFile) {}
 

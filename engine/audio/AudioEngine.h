@@ -1,5 +1,5 @@
 // The engine's audio facade: one background-music channel and any number of effects.
-// Process-wide; used from the main thread only.
+// An engine service (Engine::audio); used from the main thread only.
 //
 // File names are resolved through a resolver (by default FileUtils' search paths). A name that does not resolve is recorded as a missing asset of kind
 // "sound" and still reaches the backend with an empty path, so the request shows in the
@@ -29,7 +29,8 @@ public:
     };
 
     static AudioEngine& shared();
-    // Drops the instance; the next shared() starts fresh. Tests use it to start clean.
+    // Back to the state it starts in: the default backend (the old one is dropped), no
+    // music, no effects, full volume. Engine::reset does this and more.
     static void reset();
 
     // Replaces the backend (stops nothing on the old one: it is simply dropped). The
@@ -63,6 +64,7 @@ public:
     AudioEngine& operator=(const AudioEngine&) = delete;
 
 private:
+    friend class Engine;
     AudioEngine();
     std::string resolve(const std::string& file);
     void prune();

@@ -1,11 +1,10 @@
 #include "engine/core/Random.h"
 
+#include "engine/core/Engine.h"
+
 namespace eng {
 
-Random& Random::shared() {
-    static Random r(1);
-    return r;
-}
+Random& Random::shared() { return Engine::get().random(); }
 
 uint64_t Random::next() {
     state_ ^= state_ >> 12;

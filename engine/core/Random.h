@@ -7,7 +7,8 @@ namespace eng {
 
 class Random {
 public:
-    // The process-wide source the game draws from; the runner seeds it with --seed.
+    // The engine's source the game draws from (Engine::random); the runner seeds it with
+    // --seed, a reset starts it again from seed 1.
     static Random& shared();
 
     explicit Random(uint64_t seed = 1) { seed_(seed); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/core/Engine.h"
+
 namespace eng {
 
 Ref::~Ref() {
@@ -24,10 +26,7 @@ std::shared_ptr<Ref::WeakBlock> Ref::weakBlock() {
     return weak_;
 }
 
-AutoreleasePool& AutoreleasePool::instance() {
-    static AutoreleasePool pool;
-    return pool;
-}
+AutoreleasePool& AutoreleasePool::instance() { return Engine::get().releasePool(); }
 
 void AutoreleasePool::drain() {
     std::vector<Ref*> batch;

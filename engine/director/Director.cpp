@@ -1,51 +1,32 @@
 #include "engine/director/Director.h"
 
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/Ref.h"
 #include "engine/director/Transition.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 
 namespace eng {
-namespace {
-Director* g_director = nullptr;
-}
 
-Director& Director::get() {
-    if (!g_director) g_director = new Director();
-    return *g_director;
-}
-
-void Director::reset() {
-    // Objects made without a director (a scene file loaded by itself) still wait in the
-    // pool; a reset hands them back too.
-    if (!g_director) {
-        AutoreleasePool::instance().drain();
-        return;
+void Director::clearStage() {
+    // Everything is released while the runtime is still there: nodes unregister from the
+    // scheduler and the dispatcher as they go, and callbacks held by timers, listeners and
+    // actions may hold the last reference of a node.
+    if (TransitionScene* t = getTransition()) t->abandon();
+    else if (running_) {
+        running_->onExitTransitionDidStart();
+        running_->onExit();
+        running_->cleanup();
     }
-    Director* d = g_director;
-    // Everything is released while the director is still reachable: nodes unregister
-    // from the scheduler and the dispatcher as they go, and callbacks held by timers,
-    // listeners and actions may hold the last reference of a node.
-    if (TransitionScene* t = d->getTransition()) t->abandon();
-    else if (d->running_) {
-        d->running_->onExitTransitionDidStart();
-        d->running_->onExit();
-        d->running_->cleanup();
+    if (running_) {
+        running_->release();
+        running_ = nullptr;
     }
-    if (d->running_) {
-        d->running_->release();
-        d->running_ = nullptr;
+    if (next_) {
+        Scene* next = next_;
+        next_ = nullptr;
+        discardUnrun(next);
     }
-    if (d->next_) {
-        d->discardUnrun(d->next_);
-        d->next_ = nullptr;
-    }
-    d->dispatcher_->removeAllEventListeners();
-    d->scheduler_->clear();
-    d->scheduler_->actionManager().removeAllActions();
-    AutoreleasePool::instance().drain();
-    g_director = nullptr;
-    delete d;
 }
 
 void Director::discardUnrun(Scene* scene) {
@@ -59,7 +40,7 @@ void Director::discardUnrun(Scene* scene) {
     scene->release();
 }
 
-Director::Director() : scheduler_(std::make_unique<Scheduler>()), dispatcher_(std::make_unique<EventDispatcher>()) {}
+Director::Director() = default;
 
 Director::~Director() = default;
 
@@ -104,7 +85,7 @@ void Director::setNextScene() {
         }
         Scene* out = running_;
         running_ = t;
-        dispatcher_->setInputBlocked(true);
+        Engine::get().events().setInputBlocked(true);
         t->begin(out);  // the transition holds the outgoing scene from here on
         if (out) out->release();
         if (t->advance(0.f)) finishTransition();
@@ -128,29 +109,30 @@ void Director::finishTransition() {
     if (!t) return;
     Scene* in = t->finish();  // one reference is ours now
     running_ = in;
-    dispatcher_->setInputBlocked(false);
+    Engine::get().events().setInputBlocked(false);
     t->release();
     if (sceneObserver_) sceneObserver_(in);
     in->onEnterTransitionDidFinish();
 }
 
 void Director::drainInput() {
-    input_.drain(*dispatcher_, [this](Vec2 view) { return convertToGL(view); });
+    input_.drain(Engine::get().events(), [this](Vec2 view) { return convertToGL(view); });
 }
 
 void Director::mainLoop(float dt) {
+    Engine& e = Engine::get();
     drainInput();
-    ++loops_;
-    scheduler_->runMainThreadTasks();
+    ++e.clock().loops;
+    e.mainThread().run();
     if (!paused_) {
-        ++frames_;
-        totalTime_ += dt;
-        scheduler_->update(dt);
+        ++e.clock().frames;
+        e.clock().totalTime += dt;
+        e.scheduler().update(dt);
         if (TransitionScene* t = getTransition())
             if (t->advance(dt)) finishTransition();
     }
     if (next_ && !isInTransition()) setNextScene();
-    AutoreleasePool::instance().drain();
+    e.releasePool().drain();
 }
 
 // --- platform -------------------------------------------------------------------------------
@@ -171,18 +153,6 @@ void Director::openURL(const std::string& url) {
 
 void Director::deliverURL(const std::string& url) {
     if (openURL_) openURL_(url);
-}
-
-// --- view -----------------------------------------------------------------------------------
-
-Vec2 Director::convertToGL(Vec2 p) const {
-    float sx = getScaleX(), sy = getScaleY();
-    return {p.x / (sx > 0 ? sx : 1.f), design_.height - p.y / (sy > 0 ? sy : 1.f)};
-}
-
-Vec2 Director::convertToUI(Vec2 p) const {
-    float sx = getScaleX(), sy = getScaleY();
-    return {p.x * (sx > 0 ? sx : 1.f), (design_.height - p.y) * (sy > 0 ? sy : 1.f)};
 }
 
 }  // namespace eng

@@ -1,5 +1,6 @@
-// The director runs the game: it owns the running scene, the frame clock, the scheduler
-// (and with it the action manager), the event dispatcher and the view's geometry.
+// The director switches scenes and runs the frame clock. It is the engine's (Engine.h),
+// which also owns what it drives: the scheduler (and with it the action manager), the
+// event dispatcher, the view and the clock; the accessors below are the game's way to them.
 //
 // One frame, `mainLoop(dt)`: queued main-thread tasks run; then, unless the game is
 // paused, the clock advances by dt, timers and actions run and a running transition is
@@ -17,9 +18,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Math.h"
+#include "engine/core/View.h"
 #include "engine/director/Scheduler.h"
 #include "engine/input/InputQueue.h"
+#include "engine/scene/Stage.h"
 
 namespace eng {
 
@@ -27,11 +31,13 @@ class Scene;
 class EventDispatcher;
 class TransitionScene;
 
-class Director {
+class Director : public Stage {
 public:
-    static Director& get();
-    // Tears down the running scene and every service state (tests start clean with it).
-    static void reset();
+    static Director& get() { return Engine::get().director(); }
+    // Tears the game down: the running scene, its timers, actions and listeners, and the
+    // director's own settings (Engine::resetRun). The services stay; Engine::reset is the
+    // whole fresh start.
+    static void reset() { Engine::resetRun(); }
 
     // --- scenes -----------------------------------------------------------------------
     // Runs the first scene at once (no transition). Ignored when a scene is running.
@@ -40,7 +46,7 @@ public:
     // a transition scene wrapping the real one (see Transition.h).
     void replaceScene(Scene* scene);
     // The running scene; a transition scene while one plays.
-    Scene* getRunningScene() const { return running_; }
+    Scene* getRunningScene() const override { return running_; }
     // The scene that runs or, during a transition, the one the transition brings in.
     Scene* getActiveScene() const;
     bool isInTransition() const;
@@ -60,10 +66,10 @@ public:
     bool isAnimationPaused() const { return paused_; }
     // Virtual time advanced by the frames so far (paused frames do not count), seconds.
     // During a frame's update it already includes that frame.
-    double getTotalTime() const { return totalTime_; }
-    uint64_t getTotalFrames() const { return frames_; }
+    double getTotalTime() const { return Engine::get().clock().totalTime; }
+    uint64_t getTotalFrames() const { return Engine::get().clock().frames; }
     // mainLoop calls so far, paused ones too: the frames a script's waits count.
-    uint64_t getLoopCount() const { return loops_; }
+    uint64_t getLoopCount() const { return Engine::get().clock().loops; }
     void mainLoop(float dt);
 
     // The game asks to quit; the backend ends its loop after the current frame or input
@@ -83,26 +89,26 @@ public:
     // Process-wide: it outlives reset(), like the platform side that sets it. Empty = none.
     static void setOpenURLGate(std::function<void(const std::string&)> gate);
 
-    // --- view -------------------------------------------------------------------------
+    // --- view (Engine::view) ---------------------------------------------------------------
     // Design resolution (the 960 x 640 area) and the frame (window/screen) size in pixels.
-    void setDesignResolution(Size s) { design_ = s; }
-    Size getDesignResolution() const { return design_; }
-    void setFrameSize(Size s) { frame_ = s; }
-    Size getFrameSize() const { return frame_; }
+    void setDesignResolution(Size s) { view().setDesignResolution(s); }
+    Size getDesignResolution() const { return view().getDesignResolution(); }
+    void setFrameSize(Size s) { view().setFrameSize(s); }
+    Size getFrameSize() const { return view().getFrameSize(); }
     // Exact fit: the design area stretched to the frame, aspect not kept.
-    float getScaleX() const { return design_.width > 0 ? frame_.width / design_.width : 1.f; }
-    float getScaleY() const { return design_.height > 0 ? frame_.height / design_.height : 1.f; }
-    Size getVisibleSize() const { return design_; }
-    Vec2 getVisibleOrigin() const { return {}; }
-    Size getWinSize() const { return design_; }
+    float getScaleX() const { return view().getScaleX(); }
+    float getScaleY() const { return view().getScaleY(); }
+    Size getVisibleSize() const { return view().getVisibleSize(); }
+    Vec2 getVisibleOrigin() const { return view().getVisibleOrigin(); }
+    Size getWinSize() const { return view().getDesignResolution(); }
     // Frame (pixel, origin top-left) -> drawing (design, origin bottom-left).
-    Vec2 convertToGL(Vec2 framePoint) const;
+    Vec2 convertToGL(Vec2 framePoint) const { return view().convertToGL(framePoint); }
     // Drawing (design) -> frame (pixel): the inverse of convertToGL.
-    Vec2 convertToUI(Vec2 designPoint) const;
-    bool hasView() const { return hasView_; }
-    void setHasView(bool v) { hasView_ = v; }
-    void setDisplayStats(bool v) { displayStats_ = v; }
-    bool isDisplayStats() const { return displayStats_; }
+    Vec2 convertToUI(Vec2 designPoint) const { return view().convertToUI(designPoint); }
+    bool hasView() const { return view().hasView(); }
+    void setHasView(bool v) { view().setHasView(v); }
+    void setDisplayStats(bool v) { view().setDisplayStats(v); }
+    bool isDisplayStats() const { return view().isDisplayStats(); }
 
     // --- input ------------------------------------------------------------------------
     // The one queue every front-end pushes its touches and keys to. mainLoop drains it
@@ -110,36 +116,32 @@ public:
     InputQueue& input() { return input_; }
     void drainInput();
 
-    Scheduler& scheduler() { return *scheduler_; }
-    ActionManager& actionManager() { return scheduler_->actionManager(); }
-    EventDispatcher& eventDispatcher() { return *dispatcher_; }
+    // --- the runtime (Engine) ------------------------------------------------------------
+    Scheduler& scheduler() { return Engine::get().scheduler(); }
+    ActionManager& actionManager() { return Engine::get().actions(); }
+    EventDispatcher& eventDispatcher() { return Engine::get().events(); }
 
     ~Director();
 
 private:
+    friend class Engine;
     Director();
+    static View& view() { return Engine::get().view(); }
+    // Takes every scene off the stage and releases it, the pending one too (a reset).
+    void clearStage();
     void setNextScene();
     void discardUnrun(Scene* scene);
     void finishTransition();
 
     Scene* running_ = nullptr;  // retained
     Scene* next_ = nullptr;     // retained
-    std::unique_ptr<Scheduler> scheduler_;
-    std::unique_ptr<EventDispatcher> dispatcher_;
     InputQueue input_;
     std::function<void(Scene*)> sceneObserver_;
     std::function<void(const std::string&)> openURL_;
     double interval_ = 1.0 / 30.0;
-    double totalTime_ = 0.0;
-    uint64_t frames_ = 0;
-    uint64_t loops_ = 0;
     bool paused_ = false;
     bool ending_ = false;
     int exitStatus_ = 0;
-    bool hasView_ = false;
-    bool displayStats_ = false;
-    Size design_{960.f, 640.f};
-    Size frame_{960.f, 640.f};
 };
 
 }  // namespace eng

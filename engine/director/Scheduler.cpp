@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
+#include "engine/core/MainThreadQueue.h"
+
 namespace eng {
 
 void Scheduler::schedule(Callback fn, void* target, const std::string& key, float interval,
@@ -43,29 +46,14 @@ void Scheduler::resumeTarget(void* target) {
         if (t.target == target) t.paused = false;
 }
 
-void Scheduler::performInMainThread(std::function<void()> fn) {
-    std::lock_guard<std::mutex> lock(taskMutex_);
-    tasks_.push_back(std::move(fn));
-}
+void Scheduler::performInMainThread(std::function<void()> fn) { Engine::get().mainThread().post(std::move(fn)); }
 
-void Scheduler::runMainThreadTasks() {
-    std::vector<std::function<void()>> batch;
-    {
-        std::lock_guard<std::mutex> lock(taskMutex_);
-        batch.swap(tasks_);
-    }
-    for (auto& fn : batch) fn();
-}
+void Scheduler::runMainThreadTasks() { Engine::get().mainThread().run(); }
 
 void Scheduler::clear() {
     // Swapped out first: destroying a callback may release a node that unschedules itself.
     std::vector<Timer> timers;
     timers.swap(timers_);
-    std::vector<std::function<void()>> tasks;
-    {
-        std::lock_guard<std::mutex> lock(taskMutex_);
-        tasks.swap(tasks_);
-    }
 }
 
 void Scheduler::update(float dt) {

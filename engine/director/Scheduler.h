@@ -1,18 +1,18 @@
 // The scheduler calls timed callbacks on the frame clock and runs the action manager.
-// It also holds the queue of tasks handed to the main thread (network completions),
-// which are run at the start of the next frame, in the order they were queued.
+// Tasks handed to the main thread (network completions) go to the engine's queue
+// (MainThreadQueue), which the director runs at the start of the next frame.
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/action/ActionManager.h"
+#include "engine/scene/NodeRuntime.h"
 
 namespace eng {
 
-class Scheduler {
+class Scheduler : public NodeTimers {
 public:
     using Callback = std::function<void(float dt)>;
 
@@ -20,19 +20,20 @@ public:
     // after an initial `delay`, for as long as target is not paused. A second schedule of
     // the same (target, key) replaces the first.
     void schedule(Callback fn, void* target, const std::string& key, float interval, int repeat,
-                  float delay, bool paused);
-    void unschedule(void* target, const std::string& key);
-    void unscheduleAllForTarget(void* target);
+                  float delay, bool paused) override;
+    void unschedule(void* target, const std::string& key) override;
+    void unscheduleAllForTarget(void* target) override;
     bool isScheduled(void* target, const std::string& key) const;
-    void pauseTarget(void* target);
-    void resumeTarget(void* target);
+    void pauseTarget(void* target) override;
+    void resumeTarget(void* target) override;
 
-    // Thread-safe: queue fn to run on the main thread at the next frame.
-    void performInMainThread(std::function<void()> fn);
+    // Thread-safe: queue fn to run on the main thread at the next frame (the engine's
+    // main-thread queue).
+    static void performInMainThread(std::function<void()> fn);
     // Runs the queued main-thread tasks (the director does this at the top of a frame).
-    void runMainThreadTasks();
+    static void runMainThreadTasks();
 
-    // Drops every timer and queued task without running them (director reset).
+    // Drops every timer without running it (a reset).
     void clear();
 
     // One frame: timers, then actions.
@@ -57,9 +58,6 @@ private:
     std::vector<Timer> timers_;
     bool updating_ = false;
     ActionManager actions_;
-
-    std::mutex taskMutex_;
-    std::vector<std::function<void()>> tasks_;
 };
 
 }  // namespace eng

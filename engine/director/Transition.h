@@ -33,11 +33,8 @@ public:
     float getProgress() const;
     bool isFinished() const { return finished_; }
 
-    // The scene to draw now (the outgoing one while it is still visible).
-    virtual Scene* getShownScene() const { return in_.get(); }
-    // Colour laid over the shown scene; opacity 0 (none) to 255 (solid).
-    virtual Color3 getCoverColor() const { return {0, 0, 0}; }
-    virtual uint8_t getCoverOpacity() const { return 0; }
+    // The scene to draw now (the outgoing one while it is still visible); no cover here.
+    Scene* getShownScene() const override { return in_.get(); }
 
 protected:
     TransitionScene() = default;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/director/Director.h"
+#include "engine/core/Engine.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Stage.h"
 
 namespace eng {
 
@@ -141,7 +142,8 @@ std::vector<EventDispatcher::Entry> EventDispatcher::ordered(EventListener::Type
         struct Rank { float globalZ; size_t index; bool found; };
         std::unordered_map<const Node*, Rank> rank;
         for (const Entry& e : graph) rank.emplace(e.listener->owner_, Rank{0.f, 0, false});
-        if (Scene* running = Director::get().getRunningScene()) {
+        Stage* stage = Engine::get().stage();
+        if (Scene* running = stage ? stage->getRunningScene() : nullptr) {
             size_t i = 0;
             running->visitInDrawOrder([&](Node* n) {
                 auto it = rank.find(n);

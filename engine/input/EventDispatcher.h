@@ -1,4 +1,4 @@
-// The event dispatcher: one per director. It holds every registered listener and
+// The event dispatcher: one per engine run. It holds every registered listener and
 // delivers touches, keys, acceleration samples and physics contacts to them in priority
 // order:
 //   1. fixed-priority listeners with a priority < 0, lowest number first;
@@ -21,12 +21,13 @@
 #include "engine/core/Ref.h"
 #include "engine/input/Event.h"
 #include "engine/input/EventListener.h"
+#include "engine/scene/NodeRuntime.h"
 
 namespace eng {
 
 class Node;
 
-class EventDispatcher {
+class EventDispatcher : public NodeListeners {
 public:
     EventDispatcher();
     ~EventDispatcher();
@@ -42,12 +43,12 @@ public:
     // one it lives until it is removed, so its callbacks must not outlive what they use.
     void addEventListenerWithFixedPriority(EventListener* listener, int priority, Node* owner = nullptr);
     void removeEventListener(EventListener* listener);
-    void removeEventListenersForTarget(Node* target, bool recursive = false);
+    void removeEventListenersForTarget(Node* target, bool recursive = false) override;
     void removeAllEventListeners();
 
     // Node lifecycle hooks (Node calls these as it enters and leaves the stage).
-    void pauseEventListenersForTarget(Node* target, bool recursive = false);
-    void resumeEventListenersForTarget(Node* target, bool recursive = false);
+    void pauseEventListenersForTarget(Node* target, bool recursive = false) override;
+    void resumeEventListenersForTarget(Node* target, bool recursive = false) override;
 
     // While blocked (the director blocks input during scene transitions), touches, keys
     // and acceleration samples reach no listener.

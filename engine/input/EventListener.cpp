@@ -2,21 +2,22 @@
 
 #include <algorithm>
 
-#include "engine/director/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/View.h"
 
 namespace eng {
 
 void Touch::begin(int id, Vec2 viewPoint) {
     id_ = id;
     view_ = prevView_ = startView_ = viewPoint;
-    loc_ = prevLoc_ = startLoc_ = Director::get().convertToGL(viewPoint);
+    loc_ = prevLoc_ = startLoc_ = Engine::get().view().convertToGL(viewPoint);
 }
 
 void Touch::moveTo(Vec2 viewPoint) {
     prevView_ = view_;
     prevLoc_ = loc_;
     view_ = viewPoint;
-    loc_ = Director::get().convertToGL(viewPoint);
+    loc_ = Engine::get().view().convertToGL(viewPoint);
 }
 
 namespace {

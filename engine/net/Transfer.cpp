@@ -11,7 +11,8 @@
 #include <thread>
 #include <type_traits>
 
-#include "engine/director/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/net/NetConfig.h"
 
 namespace eng::net {
@@ -163,7 +164,7 @@ void pump(const std::shared_ptr<PumpToken>& token) {
 }
 
 void queuePump(std::shared_ptr<PumpToken> token) {
-    Director::get().scheduler().performInMainThread([token = std::move(token)] { pump(token); });
+    Engine::get().mainThread().post([token = std::move(token)] { pump(token); });
 }
 
 // Main thread.
@@ -175,7 +176,7 @@ void ensurePump() {
 
 }  // namespace
 
-void postFromMain(std::function<void()> fn) { Director::get().scheduler().performInMainThread(std::move(fn)); }
+void postFromMain(std::function<void()> fn) { Engine::get().mainThread().post(std::move(fn)); }
 
 void postFromWorker(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(inbox().mutex);

@@ -5,7 +5,9 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Log.h"
-#include "engine/director/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/View.h"
 #include "engine/render/Renderer.h"
 
 namespace eng {
@@ -19,8 +21,7 @@ int frameSide(float v, int fallback) {
 }  // namespace
 
 bool renderFrameToPng(const std::string& path) {
-    Director& d = Director::get();
-    Size frame = d.getFrameSize();
+    Size frame = Engine::get().view().getFrameSize();
     Renderer r(frameSide(frame.width, 960), frameSide(frame.height, 640));
     r.renderRunningScene();
     bool ok = r.writePng(path);
@@ -31,7 +32,7 @@ bool renderFrameToPng(const std::string& path) {
 
 void captureScreen(CaptureCallback completion, const std::string& fileName) {
     std::string path = FileUtils::get().writablePathFor(fileName);
-    Director::get().scheduler().performInMainThread([completion = std::move(completion), path, fileName] {
+    Engine::get().mainThread().post([completion = std::move(completion), path, fileName] {
         bool ok = !path.empty() && renderFrameToPng(path);
         if (!ok) Log::write("capture: cannot write %s", fileName.c_str());
         if (completion) completion(ok, ok ? path : std::string());

@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "engine/scene/Node.h"
+#include "engine/scene/Canvas.h"
 
 namespace eng {
 
 class Texture;
-
-// A colour drawn over the frame: straight channels and an alpha, each 0..1.
-struct DrawColor {
-    float r = 1.f, g = 1.f, b = 1.f, a = 1.f;
-};
 
 // Whole frame pixels [x0, x1) x [y0, y1), top row 0.
 struct PixelBox {

@@ -26,11 +26,12 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Texture.h"
 #include "engine/assets/TextureCache.h"
-#include "engine/director/Director.h"
-#include "engine/director/Transition.h"
+#include "engine/core/Engine.h"
+#include "engine/core/View.h"
 #include "engine/render/Bands.h"
 #include "engine/render/PixelOps.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Stage.h"
 
 namespace eng {
 
@@ -62,7 +63,7 @@ void Renderer::resize(int width, int height) {
 
 Size Renderer::designSize() const {
     if (design_.width > 0.f && design_.height > 0.f) return design_;
-    Size d = Director::get().getDesignResolution();
+    Size d = Engine::get().view().getDesignResolution();
     if (d.width <= 0.f || d.height <= 0.f) return {float(width_), float(height_)};
     return d;
 }
@@ -176,11 +177,11 @@ void Renderer::render(Node* root) {
     recording_ = true;
     Affine view = viewTransform();
     // A transition has no children of its own: it shows one of its scenes under a cover.
-    if (auto* t = dynamic_cast<TransitionScene*>(root)) {
-        drawTree(t->getShownScene(), view, 1.f);
-        uint8_t cover = t->getCoverOpacity();
+    if (auto* s = dynamic_cast<Scene*>(root)) {
+        drawTree(s->getShownScene(), view, 1.f);
+        uint8_t cover = s->getCoverOpacity();
         if (cover > 0) {
-            Color3 c = t->getCoverColor();
+            Color3 c = s->getCoverColor();
             Size d = designSize();
             fillRect({0, 0, d.width, d.height}, view,
                      {c.r / 255.f, c.g / 255.f, c.b / 255.f, cover / 255.f});
@@ -192,7 +193,10 @@ void Renderer::render(Node* root) {
     finishRender();
 }
 
-void Renderer::renderRunningScene() { render(Director::get().getRunningScene()); }
+void Renderer::renderRunningScene() {
+    Stage* stage = Engine::get().stage();
+    render(stage ? stage->getRunningScene() : nullptr);
+}
 
 void Renderer::finishRender() {
     std::vector<PixelBox> boxes;

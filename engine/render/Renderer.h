@@ -1,7 +1,7 @@
 // Renderer: a software rasterizer that draws a scene graph into an RGBA frame.
 //
 // The frame is premultiplied RGBA, 8 bits a channel, first row at the top, of any size;
-// the design area (the director's design resolution, 960 x 640) is stretched onto it with
+// the design area (the view's design resolution, 960 x 640) is stretched onto it with
 // exact fit. A render clears the frame to opaque black, walks the tree in draw order
 // (local z; invisible subtrees skipped; opacity multiplied down the tree), sorts the walk
 // by global z (stable, so equal global z keeps tree order) and asks each node to draw
@@ -28,13 +28,14 @@
 #include "engine/assets/ImageCodec.h"
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
+#include "engine/scene/Canvas.h"
 #include "engine/scene/Node.h"
 
 namespace eng {
 
 class Texture;
 
-class Renderer {
+class Renderer : public Canvas {
 public:
     // Also turns on the texture cache's decoding ahead: pictures loaded from now on start
     // decoding at once, in the background.
@@ -43,7 +44,7 @@ public:
     void resize(int width, int height);
     int width() const { return width_; }
     int height() const { return height_; }
-    // Design area mapped onto the frame. Zero (the default) = the director's design
+    // Design area mapped onto the frame. Zero (the default) = the view's design
     // resolution at the time of each render.
     void setDesignSize(Size s) { design_ = s; }
     Size designSize() const;
@@ -52,10 +53,10 @@ public:
 
     // Fills the whole frame with one colour; the next render repaints every pixel.
     void clear(uint8_t r = 0, uint8_t g = 0, uint8_t b = 0, uint8_t a = 255);
-    // Clears, then draws the tree under root (the root's own transform applies). A
-    // transition scene is drawn as the scene it shows, under its cover colour.
+    // Clears, then draws the tree under root (the root's own transform applies). A scene
+    // is drawn as the scene it shows (a transition's: one of its two), under its cover.
     void render(Node* root);
-    // Renders the director's running scene (a black frame when there is none).
+    // Renders the scene on the stage (a black frame when there is none).
     void renderRunningScene();
     // Draws a subtree without clearing: `parentWorld` maps the root's parent space to the
     // frame. For nodes that show other trees (a transition showing two scenes).
@@ -82,21 +83,21 @@ public:
     // Pixels the last render wrote (a cleared pixel counts once, each blend once more).
     uint64_t pixelsTouched() const { return touched_; }
 
-    // --- primitives for Node::draw --------------------------------------------------------
+    // --- primitives for Node::draw (the Canvas) -------------------------------------------
     // Draws the texels of `src` (texture pixels from the top-left corner) stretched over
     // the node-space rectangle `dst` (y up), mapped to the frame by `world`. The tint
     // multiplies the picture's colour; flipX mirrors the picture inside dst.
     void drawTexture(const Texture& tex, const Rect& src, const Rect& dst, const Affine& world,
-                     float opacity, Color3 tint = {}, bool flipX = false);
+                     float opacity, Color3 tint = {}, bool flipX = false) override;
     // Like drawTexture, but only the sector that starts straight up from `centre`
     // (node space) and sweeps clockwise by `sweepDegrees` (a radial progress timer).
     void drawTextureSector(const Texture& tex, const Rect& src, const Rect& dst,
                            const Affine& world, float opacity, Color3 tint, Vec2 centre,
-                           float sweepDegrees);
+                           float sweepDegrees) override;
     // Fills a node-space rectangle with a colour.
-    void fillRect(const Rect& dst, const Affine& world, DrawColor color);
+    void fillRect(const Rect& dst, const Affine& world, DrawColor color) override;
     // A round dot, soft towards its rim, centred on a frame point; radius in pixels.
-    void drawDot(Vec2 framePoint, float radius, DrawColor color);
+    void drawDot(Vec2 framePoint, float radius, DrawColor color) override;
 
     // --- the frame --------------------------------------------------------------------
     // Premultiplied RGBA, width * height * 4 bytes, top row first. Whoever writes into

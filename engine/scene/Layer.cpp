@@ -1,13 +1,14 @@
 #include "engine/scene/Layer.h"
 
-#include "engine/director/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/View.h"
 
 namespace eng {
 
 Layer* Layer::create() { return createAndInit<Layer>(); }
 
 bool Layer::init() {
-    setContentSize(Director::get().getVisibleSize());
+    setContentSize(Engine::get().view().getVisibleSize());
     return true;
 }
 

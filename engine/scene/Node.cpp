@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/action/Action.h"
-#include "engine/core/Log.h"
 #include "engine/core/Assert.h"
-#include "engine/director/Director.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/NodeRuntime.h"
 #include "engine/scene/PhysicsWorld.h"
 #include "engine/scene/Scene.h"
 
@@ -22,11 +21,12 @@ Node* Node::create() { return createAndInit<Node>(); }
 Node::Node() = default;
 
 Node::~Node() {
-    // The director outlives every node it manages; nodes made after a reset are fine too.
-    Director& d = Director::get();
-    d.actionManager().removeAllActionsFromTarget(this);
-    d.scheduler().unscheduleAllForTarget(this);
-    d.eventDispatcher().removeEventListenersForTarget(this);
+    // Whatever still refers to this node lets go of it. During a reset the runtime may be
+    // gone already; then nothing refers to it any more.
+    Engine& e = Engine::get();
+    if (NodeActions* a = e.nodeActions()) a->removeAllActionsFromTarget(this);
+    if (NodeTimers* t = e.nodeTimers()) t->unscheduleAllForTarget(this);
+    if (NodeListeners* l = e.nodeListeners()) l->removeEventListenersForTarget(this);
     for (Node* c : children_) {
         c->parent_ = nullptr;
         c->release();
@@ -176,10 +176,10 @@ Rect Node::getBoundingBox() const {
 
 void Node::onEnter() {
     running_ = true;
-    Director& d = Director::get();
-    d.actionManager().resumeTarget(this);
-    d.scheduler().resumeTarget(this);
-    d.eventDispatcher().resumeEventListenersForTarget(this);
+    Engine& e = Engine::get();
+    if (NodeActions* a = e.nodeActions()) a->resumeTarget(this);
+    if (NodeTimers* t = e.nodeTimers()) t->resumeTarget(this);
+    if (NodeListeners* l = e.nodeListeners()) l->resumeEventListenersForTarget(this);
     std::vector<Node*> kids = getChildren();
     for (Node* c : kids) c->onEnter();
 }
@@ -195,10 +195,10 @@ void Node::onExitTransitionDidStart() {
 }
 
 void Node::onExit() {
-    Director& d = Director::get();
-    d.actionManager().pauseTarget(this);
-    d.scheduler().pauseTarget(this);
-    d.eventDispatcher().pauseEventListenersForTarget(this);
+    Engine& e = Engine::get();
+    if (NodeActions* a = e.nodeActions()) a->pauseTarget(this);
+    if (NodeTimers* t = e.nodeTimers()) t->pauseTarget(this);
+    if (NodeListeners* l = e.nodeListeners()) l->pauseEventListenersForTarget(this);
     running_ = false;
     std::vector<Node*> kids = getChildren();
     for (Node* c : kids) c->onExit();
@@ -215,32 +215,44 @@ void Node::cleanup() {
 
 Action* Node::runAction(Action* action) {
     if (!ENG_ASSERT(action, "runAction of null")) return nullptr;
-    Director::get().actionManager().addAction(action, this, !running_);
+    if (NodeActions* a = Engine::get().nodeActions()) a->addAction(action, this, !running_);
     return action;
 }
 
-void Node::stopAllActions() { Director::get().actionManager().removeAllActionsFromTarget(this); }
-void Node::stopAction(Action* action) { Director::get().actionManager().removeAction(action); }
+void Node::stopAllActions() {
+    if (NodeActions* a = Engine::get().nodeActions()) a->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action) {
+    if (NodeActions* a = Engine::get().nodeActions()) a->removeAction(action);
+}
+
 size_t Node::getNumberOfRunningActions() const {
-    return Director::get().actionManager().getNumberOfRunningActionsInTarget(this);
+    NodeActions* a = Engine::get().nodeActions();
+    return a ? a->getNumberOfRunningActionsInTarget(this) : 0;
 }
 
 // --- scheduled callbacks -------------------------------------------------------------------
 
 void Node::schedule(Callback fn, const std::string& key, float interval, int repeat, float delay) {
-    Director::get().scheduler().schedule(std::move(fn), this, key, interval, repeat, delay, !running_);
+    if (NodeTimers* t = Engine::get().nodeTimers()) t->schedule(std::move(fn), this, key, interval, repeat, delay, !running_);
 }
 
 void Node::scheduleOnce(Callback fn, float delay, const std::string& key) {
     schedule(std::move(fn), key, 0.f, 0, delay);
 }
 
-void Node::unschedule(const std::string& key) { Director::get().scheduler().unschedule(this, key); }
-void Node::unscheduleAllCallbacks() { Director::get().scheduler().unscheduleAllForTarget(this); }
+void Node::unschedule(const std::string& key) {
+    if (NodeTimers* t = Engine::get().nodeTimers()) t->unschedule(this, key);
+}
+
+void Node::unscheduleAllCallbacks() {
+    if (NodeTimers* t = Engine::get().nodeTimers()) t->unscheduleAllForTarget(this);
+}
 
 // --- drawing --------------------------------------------------------------------------------
 
-void Node::draw(Renderer&, const Affine&, float) {}
+void Node::draw(Canvas&, const Affine&, float) {}
 
 void Node::visitInDrawOrder(const std::function<void(Node*)>& fn) {
     const auto& kids = getChildren();

@@ -22,7 +22,7 @@ template <class T, class... Args> T* createAndInit(Args&&... args);
 class Action;
 class PhysicsBody;
 class Scene;
-class Renderer;
+class Canvas;
 
 struct Color3 {
     uint8_t r = 255, g = 255, b = 255;
@@ -145,7 +145,7 @@ public:
     // --- drawing ----------------------------------------------------------------------
     // Draws this node alone (not its children); `world` maps node space to the frame,
     // `opacity` is the inherited opacity in 0..1. The default draws nothing.
-    virtual void draw(Renderer& renderer, const Affine& world, float opacity);
+    virtual void draw(Canvas& canvas, const Affine& world, float opacity);
 
     // Depth-first walk in draw order (self between negative and non-negative children);
     // used by the renderer and by scripts that look nodes up by path.

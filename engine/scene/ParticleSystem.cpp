@@ -10,7 +10,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Log.h"
-#include "engine/render/Renderer.h"
+#include "engine/scene/Canvas.h"
 
 namespace eng {
 namespace {
@@ -273,7 +273,7 @@ void ParticleSystem::update(float dt) {
 
 // --- drawing -------------------------------------------------------------------------------
 
-void ParticleSystem::draw(Renderer& renderer, const Affine& world, float opacity) {
+void ParticleSystem::draw(Canvas& canvas, const Affine& world, float opacity) {
     if (particles_.empty()) return;
     // Particles live in scene space: scene -> frame = (node -> frame) * (scene -> node).
     Affine view = world * getWorldToNodeTransform();
@@ -290,10 +290,10 @@ void ParticleSystem::draw(Renderer& renderer, const Affine& world, float opacity
             Rect dst{p.position.x - size * 0.5f, p.position.y - size * 0.5f, size, size};
             Color3 tint{uint8_t(std::clamp(r, 0.f, 255.f)), uint8_t(std::clamp(g, 0.f, 255.f)),
                         uint8_t(std::clamp(b, 0.f, 255.f))};
-            renderer.drawTexture(*texture_, Rect{0, 0, float(texture_->width()), float(texture_->height())},
+            canvas.drawTexture(*texture_, Rect{0, 0, float(texture_->width()), float(texture_->height())},
                                  dst, view, a, tint, false);
         } else {
-            renderer.drawDot(view.apply(p.position), size * 0.5f * pixelScale,
+            canvas.drawDot(view.apply(p.position), size * 0.5f * pixelScale,
                              DrawColor{r / 255.f, g / 255.f, b / 255.f, a});
         }
     }

@@ -83,7 +83,7 @@ public:
     void update(float dt);
 
     void onEnter() override;
-    void draw(Renderer& renderer, const Affine& world, float opacity) override;
+    void draw(Canvas& canvas, const Affine& world, float opacity) override;
 
 protected:
     ParticleSystem() = default;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/Texture.h"
-#include "engine/render/Renderer.h"
+#include "engine/scene/Canvas.h"
 #include "engine/scene/Sprite.h"
 
 namespace eng {
@@ -38,7 +38,7 @@ Rect ProgressTimer::visibleRect() const {
     return {x, y, w, h};
 }
 
-void ProgressTimer::draw(Renderer& renderer, const Affine& world, float opacity) {
+void ProgressTimer::draw(Canvas& canvas, const Affine& world, float opacity) {
     Texture* tex = sprite_ ? sprite_->getTexture() : nullptr;
     if (!tex || percentage_ <= 0.f) return;
     // The timer's space is the sprite's content; map it onto the sprite's texture rectangle.
@@ -54,14 +54,14 @@ void ProgressTimer::draw(Renderer& renderer, const Affine& world, float opacity)
     if (type_ == Type::Radial) {
         Rect whole{0, 0, cs.width, cs.height};
         Vec2 centre{midpoint_.x * cs.width, midpoint_.y * cs.height};
-        renderer.drawTextureSector(*tex, tr, whole, world, alpha, tint, centre, percentage_ * 3.6f);
+        canvas.drawTextureSector(*tex, tr, whole, world, alpha, tint, centre, percentage_ * 3.6f);
         return;
     }
     Rect vr = visibleRect();
     float sx = flip ? cs.width - vr.maxX() : vr.minX();
     Rect src{tr.origin.x + sx * kx, tr.origin.y + (cs.height - vr.maxY()) * ky, vr.size.width * kx,
              vr.size.height * ky};
-    renderer.drawTexture(*tex, src, vr, world, alpha, tint, flip);
+    canvas.drawTexture(*tex, src, vr, world, alpha, tint, flip);
 }
 
 }  // namespace eng

@@ -29,7 +29,7 @@ public:
     // The part of the picture shown now, in the timer's own space.
     Rect visibleRect() const;
 
-    void draw(Renderer& renderer, const Affine& world, float opacity) override;
+    void draw(Canvas& canvas, const Affine& world, float opacity) override;
 
 protected:
     ProgressTimer() = default;

@@ -1,6 +1,7 @@
 #include "engine/scene/Scene.h"
 
-#include "engine/director/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/View.h"
 #include "engine/scene/PhysicsWorld.h"
 
 namespace eng {
@@ -21,7 +22,7 @@ Scene* Scene::createWithPhysics() {
 }
 
 bool Scene::init() {
-    setContentSize(Director::get().getVisibleSize());
+    setContentSize(Engine::get().view().getVisibleSize());
     return true;
 }
 

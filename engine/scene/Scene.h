@@ -20,6 +20,13 @@ public:
     bool initWithPhysics();
     PhysicsWorld* getPhysicsWorld() const { return physics_.get(); }
 
+    // What a render of this scene draws: the scene itself or, for a scene that stands in
+    // for others while it plays (a transition), the one it shows now; then a colour laid
+    // over it, opacity 0 (none) to 255 (solid).
+    virtual Scene* getShownScene() const { return const_cast<Scene*>(this); }
+    virtual Color3 getCoverColor() const { return {0, 0, 0}; }
+    virtual uint8_t getCoverOpacity() const { return 0; }
+
 protected:
     Scene();
     ~Scene() override;

@@ -2,7 +2,7 @@
 
 #include "engine/assets/Texture.h"
 #include "engine/assets/TextureCache.h"
-#include "engine/render/Renderer.h"
+#include "engine/scene/Canvas.h"
 
 namespace eng {
 
@@ -58,9 +58,9 @@ void Sprite::setTextureRect(const Rect& r) {
     setContentSize(r.size);
 }
 
-void Sprite::draw(Renderer& renderer, const Affine& world, float opacity) {
+void Sprite::draw(Canvas& canvas, const Affine& world, float opacity) {
     if (!texture_) return;
-    renderer.drawTexture(*texture_, textureRect_,
+    canvas.drawTexture(*texture_, textureRect_,
                          Rect{0, 0, textureRect_.size.width, textureRect_.size.height}, world,
                          opacity, color_, flippedX_);
 }

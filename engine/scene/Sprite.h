@@ -34,7 +34,7 @@ public:
     void setFlippedX(bool f) { flippedX_ = f; }
     bool isFlippedX() const { return flippedX_; }
 
-    void draw(Renderer& renderer, const Affine& world, float opacity) override;
+    void draw(Canvas& canvas, const Affine& world, float opacity) override;
 
 protected:
     Sprite();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -122,10 +123,7 @@ bool moveAside(const std::string& file, std::string& aside, std::string& error) 
 
 }  // namespace
 
-SettingsStore& SettingsStore::shared() {
-    static SettingsStore store;
-    return store;
-}
+SettingsStore& SettingsStore::shared() { return Engine::get().store(); }
 
 std::string SettingsStore::defaultPath() {
     std::string dir = FileUtils::get().getWritablePath();  // with a trailing '/'

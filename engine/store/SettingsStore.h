@@ -92,6 +92,7 @@ private:
         bool operator==(const Value&) const = default;
     };
 
+    friend class Engine;
     SettingsStore() = default;
     ~SettingsStore();
 

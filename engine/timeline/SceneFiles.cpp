@@ -8,7 +8,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 #include "engine/timeline/Timeline.h"
 
 namespace eng {

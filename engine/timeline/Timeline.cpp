@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
-#include "engine/director/Director.h"
+#include "engine/action/ActionManager.h"
+#include "engine/core/Engine.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
 
@@ -80,9 +81,8 @@ void Timeline::begin(int start, int end, bool loop, bool playing) {
     nextEventFrame_ = start_;
     // Started from a callback inside this frame's update, before this timeline's own step:
     // the clock starts with the next frame, as for an action started there.
-    Director& d = Director::get();
-    holdFrame_ = d.actionManager().isUpdating() && lastStepFrame_ != d.getTotalFrames()
-                     ? d.getTotalFrames() : ~0ull;
+    Engine& e = Engine::get();
+    holdFrame_ = e.actions().isUpdating() && lastStepFrame_ != e.clock().frames ? e.clock().frames : ~0ull;
     if (bound_) applyAll();
 }
 
@@ -110,9 +110,8 @@ void Timeline::pause() { playing_ = false; }
 void Timeline::resume() {
     if (playing_ || !hasFrame_ || (!loop_ && frame_ >= end_)) return;
     playing_ = true;
-    Director& d = Director::get();
-    holdFrame_ = d.actionManager().isUpdating() && lastStepFrame_ != d.getTotalFrames()
-                     ? d.getTotalFrames() : ~0ull;
+    Engine& e = Engine::get();
+    holdFrame_ = e.actions().isUpdating() && lastStepFrame_ != e.clock().frames ? e.clock().frames : ~0ull;
 }
 
 bool Timeline::IsAnimationInfoExists(const std::string& name) const {
@@ -156,7 +155,7 @@ void Timeline::bind() {
 }
 
 void Timeline::step(float dt) {
-    uint64_t now = Director::get().getTotalFrames();
+    uint64_t now = Engine::get().clock().frames;
     lastStepFrame_ = now;
     if (!playing_ || !bound_) return;
     if (holdFrame_ == now) {

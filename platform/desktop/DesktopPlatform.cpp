@@ -16,7 +16,7 @@
 
 #include "bridge/NDKHelper.h"
 #include "engine/assets/FileUtils.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bridge/NDKHelper.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "platform/desktop/DesktopPlatform.h"
 #include "tests/core/bridge_test_fixture.h"
 

@@ -14,7 +14,8 @@
 
 #include "bridge/NDKHelper.h"
 #include "engine/assets/FileUtils.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
@@ -33,6 +34,7 @@ struct RecordingChannel : PlatformChannel {
 class BridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        eng::Engine::reset();
         char dirTemplate[] = "/tmp/pelora-bridge-XXXXXX";
         ASSERT_NE(mkdtemp(dirTemplate), nullptr);
         dir = dirTemplate;
@@ -54,11 +56,7 @@ protected:
         NDKHelper::ClearSelectors();
         NDKHelper::SetPlatformChannel(nullptr);
         NDKHelper::UnbindMainThread();
-        eng::Director::reset();
-        eng::SettingsStore::shared().close();
-        eng::FileUtils::reset();
-        eng::Log::clear();
-        eng::EventLog::shared().clear();
+        eng::Engine::reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

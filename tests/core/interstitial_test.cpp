@@ -4,7 +4,7 @@
 #include "ads/loadAd.h"
 #include "app/Create.h"
 #include "engine/director/Director.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/ProgressTimer.h"
 #include "engine/scene/Scene.h"

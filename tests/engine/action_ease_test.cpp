@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/action/Actions.h"
+#include "engine/core/Engine.h"
 #include "tests/engine/action_stage_test.h"
 
 namespace eng::testing {
@@ -53,7 +54,7 @@ const std::vector<CurveCase>& curveCases() {
 
 class EaseCurve : public ::testing::TestWithParam<CurveCase> {
 protected:
-    void TearDown() override { Director::reset(); }
+    void TearDown() override { Engine::reset(); }
 };
 
 TEST_P(EaseCurve, GivesTheTextbookValues) {
@@ -77,7 +78,7 @@ TEST(EaseCurveShape, ElasticPeriodChangesTheSwingAndBadPeriodsMeanTheDefault) {
     EXPECT_EQ(EaseElasticInOut::create(DelayTime::create(1.f), 0.45f)->getPeriod(), 0.45f);
     EXPECT_EQ(EaseElasticInOut::create(DelayTime::create(1.f), 0.f)->getPeriod(), 0.3f);
     EXPECT_EQ(EaseBounceOut::create(nullptr), nullptr);
-    Director::reset();
+    Engine::reset();
 }
 
 using EasedActionTest = ActionStage;

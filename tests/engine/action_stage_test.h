@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Engine.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -18,7 +19,7 @@ protected:
         node = addNode({100.f, 50.f});
         Director::get().runWithScene(scene);
     }
-    void TearDown() override { Director::reset(); }
+    void TearDown() override { Engine::reset(); }
 
     // A new node on the scene at the given position.
     Node* addNode(Vec2 position) {

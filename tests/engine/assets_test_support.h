@@ -15,6 +15,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/ImageCodec.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/director/Director.h"
@@ -81,18 +82,11 @@ inline bool recorded(const std::string& kind, const std::string& name) {
 class EngineStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::FileUtils::reset();
+        eng::Engine::reset();
         eng::FileUtils::get().setResourceRoot(root.str());
         eng::FileUtils::get().setWritablePath(root / "data");
-        eng::TextureCache::get().removeAllTextures();
-        eng::MissingAssets::clear();
     }
-    void TearDown() override {
-        eng::Director::reset();
-        eng::TextureCache::get().removeAllTextures();
-        eng::FileUtils::reset();
-        eng::MissingAssets::clear();
-    }
+    void TearDown() override { eng::Engine::reset(); }
 
     TempDir root;
 };

@@ -6,6 +6,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Texture.h"
 #include "engine/assets/TextureCache.h"
+#include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
@@ -232,7 +233,7 @@ TEST(Texture, PremultipliesAndRefusesAbsurdSizes) {
     EXPECT_EQ(Texture::newFromRGBA(0, 4, px), nullptr);
     EXPECT_EQ(Texture::newFromRGBA(Texture::kMaxSide + 1, 1, px), nullptr);
     EXPECT_EQ(Texture::newFromRGBA(1, 1, nullptr), nullptr);
-    Director::reset();
+    Engine::reset();
 }
 
 TEST(Texture, AdoptedBufferIsPremultipliedInPlaceAcrossOpaqueRuns) {
@@ -265,7 +266,7 @@ TEST(Texture, AdoptedBufferIsPremultipliedInPlaceAcrossOpaqueRuns) {
     EXPECT_EQ(Texture::adoptRGBA(n, 1, std::move(wrongSize)), nullptr);
     copied->release();
     adopted->release();
-    Director::reset();
+    Engine::reset();
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/audio/RecordingBackend.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 
 using namespace eng;
@@ -39,8 +40,7 @@ public:
 class AudioEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AudioEngine::reset();
-        MissingAssets::clear();
+        Engine::reset();
         auto backend = std::make_unique<SpyBackend>(
             [this](const std::string& kind, const std::string& text) { sunk.emplace_back(kind, text); });
         spy = backend.get();
@@ -52,9 +52,7 @@ protected:
         });
     }
     void TearDown() override {
-        AudioEngine::reset();
-        MissingAssets::clear();
-        FileUtils::reset();
+        Engine::reset();
     }
 
     AudioEngine& audio() { return AudioEngine::shared(); }
@@ -169,8 +167,7 @@ TEST_F(AudioEngineTest, MusicVolumeHoldsAcrossTracks) {
 
 // Without a resolver of its own the facade looks names up through FileUtils.
 TEST(AudioEngineDefaults, ResolvesThroughTheSearchPaths) {
-    AudioEngine::reset();
-    MissingAssets::clear();
+    Engine::reset();
     char tmpl[] = "/tmp/audio-pack-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::filesystem::create_directories(std::string(tmpl) + "/sounds");
@@ -188,16 +185,13 @@ TEST(AudioEngineDefaults, ResolvesThroughTheSearchPaths) {
     EXPECT_EQ(spy->requests[1].path, "");
     EXPECT_EQ(MissingAssets::entries(), (std::vector<MissingAssets::Entry>{{"sound", "missing.mp3"}}));
 
-    AudioEngine::reset();
-    MissingAssets::clear();
-    FileUtils::reset();
+    Engine::reset();
     std::filesystem::remove_all(tmpl);
 }
 
 // The backend a run starts with writes the sound lines of the event log.
 TEST(AudioEngineDefaults, WritesTheEventLog) {
-    AudioEngine::reset();
-    MissingAssets::clear();
+    Engine::reset();
     EventLog& log = EventLog::shared();
     log.clear();
     log.setClock([] { return 2.5; });

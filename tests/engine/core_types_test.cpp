@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/Ref.h"
@@ -32,7 +33,7 @@ TEST(Affine, InverseUndoesRotationScaleAndTranslation) {
     Vec2 a = t.apply(Vec2{20, 10});
     EXPECT_NEAR(a.x, 100, 1e-4);
     EXPECT_NEAR(a.y, 50, 1e-4);
-    Director::reset();
+    Engine::reset();
 }
 
 TEST(Ref, AutoreleasePoolDropsUnclaimedObjectsAndWeakHandleSeesIt) {
@@ -45,7 +46,7 @@ TEST(Ref, AutoreleasePoolDropsUnclaimedObjectsAndWeakHandleSeesIt) {
     EXPECT_EQ(wd.get(), nullptr);
     kept->release();
     EXPECT_TRUE(wk.expired());
-    Director::reset();
+    Engine::reset();
 }
 
 TEST(Random, SameSeedSameSequence) {

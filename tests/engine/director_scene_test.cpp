@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/action/Action.h"
+#include "engine/core/Engine.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/input/EventDispatcher.h"
@@ -55,7 +56,7 @@ Scene* sceneWith(const std::string& name, std::vector<std::string>* journal) {
 
 class DirectorTest : public ::testing::Test {
 protected:
-    void TearDown() override { Director::reset(); }
+    void TearDown() override { Engine::reset(); }
 
     Director& d = Director::get();
     std::vector<std::string> journal;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Node.h"
@@ -23,7 +24,7 @@ protected:
         scene = Scene::create();
         d.runWithScene(scene);
     }
-    void TearDown() override { Director::reset(); }
+    void TearDown() override { Engine::reset(); }
 
     Node* child(Node* parent, const std::string& name, int z = 0) {
         Node* n = Node::create();
@@ -409,7 +410,7 @@ TEST(Touch, KeepsViewAndDesignLocationsOfStartPreviousAndNow) {
     EXPECT_EQ(t.getPreviousLocation(), Vec2(110, 150));
     EXPECT_EQ(t.getLocation(), Vec2(130, 190));
     EXPECT_EQ(t.getDelta(), Vec2(20, 40));
-    Director::reset();
+    Engine::reset();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The one hit rule and the path lookup every screen uses.
 #include <gtest/gtest.h>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Hit.h"
@@ -21,12 +22,10 @@ Node* box(Vec2 at, Size size) {
 class HitRule : public ::testing::Test {
 protected:
     void SetUp() override {
-        Director::reset();
-        MissingAssets::clear();
+        Engine::reset();
     }
     void TearDown() override {
-        Director::reset();  // hands back what the test made
-        MissingAssets::clear();
+        Engine::reset();
     }
 };
 

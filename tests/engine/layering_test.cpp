@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,34 +49,73 @@ std::string engineFolder(const std::string& path) {
 
 const std::set<std::string> kUpper = {"director", "backend"};
 
-// Lower folders that still find their services through the director. Each goes away as the
-// engine context takes over; the list may only shrink.
-const std::set<std::string> kKnownUpward = {
-    "engine/audio/AudioEngine.cpp -> engine/backend/headless/EventLog.h",
-    "engine/input/EventDispatcher.cpp -> engine/director/Director.h",
-    "engine/input/EventListener.cpp -> engine/director/Director.h",
-    "engine/net/Transfer.cpp -> engine/director/Director.h",
-    "engine/render/Capture.cpp -> engine/director/Director.h",
-    "engine/render/Renderer.cpp -> engine/director/Director.h",
-    "engine/render/Renderer.cpp -> engine/director/Transition.h",
-    "engine/render/Shots.cpp -> engine/backend/headless/HeadlessRunner.h",
-    "engine/render/Shots.cpp -> engine/backend/headless/RunnerOptions.h",
-    "engine/render/Shots.cpp -> engine/director/Director.h",
-    "engine/scene/Layer.cpp -> engine/director/Director.h",
-    "engine/scene/Menu.cpp -> engine/director/Director.h",
-    "engine/scene/Node.cpp -> engine/director/Director.h",
-    "engine/scene/Scene.cpp -> engine/director/Director.h",
-    "engine/scene/Widget.cpp -> engine/director/Director.h",
-    "engine/timeline/Timeline.cpp -> engine/director/Director.h",
-};
+// Lower folders that reach up into the director or a backend. None does: they find their
+// services through the engine context (engine/core/Engine.h) and the narrow interfaces
+// below them. An entry here would be a debt; the list may only shrink.
+const std::set<std::string> kKnownUpward = {};
 
-// Folder cycles that stand today (the node runs actions and registers listeners, sprites
-// draw themselves); the list may only shrink.
-const std::set<std::string> kKnownCycles = {
-    "action -> scene -> action",
-    "scene -> input -> scene",
-    "scene -> render -> scene",
-};
+// Folder cycles allowed to stand; the list may only shrink.
+const std::set<std::string> kKnownCycles = {};
+
+// Folder -> folder include counts inside the engine (a folder's includes of itself left out).
+std::map<std::string, std::map<std::string, int>> folderGraph() {
+    std::map<std::string, std::map<std::string, int>> graph;
+    for (const Include& inc : includesUnder("engine")) {
+        if (inc.target.rfind("engine/", 0) != 0) continue;
+        const std::string from = engineFolder(inc.file), to = engineFolder(inc.target);
+        graph[from];
+        if (from != to) ++graph[from][to];
+    }
+    return graph;
+}
+
+// Folders from the bottom up: each after every folder it includes. Where a cycle leaves
+// no such folder, the one that waits for the fewest others comes next.
+std::vector<std::string> bottomUp(const std::map<std::string, std::map<std::string, int>>& graph) {
+    std::vector<std::string> order;
+    std::set<std::string> placed;
+    while (placed.size() < graph.size()) {
+        std::string next;
+        size_t fewest = SIZE_MAX;
+        for (const auto& [folder, uses] : graph) {
+            if (placed.count(folder)) continue;
+            size_t waiting = std::count_if(uses.begin(), uses.end(), [&](const auto& u) { return !placed.count(u.first); });
+            if (waiting < fewest) {
+                fewest = waiting;
+                next = folder;
+            }
+        }
+        order.push_back(next);
+        placed.insert(next);
+    }
+    return order;
+}
+
+// What `ctest -R Layering -V` shows a reader: the engine's folders from the bottom up,
+// what each includes (with the number of include lines; "UP" marks an include of a folder
+// listed later, which only a cycle makes), and every include from a lower folder into
+// the director or a backend.
+void printStructure() {
+    const auto graph = folderGraph();
+    const std::vector<std::string> order = bottomUp(graph);
+    std::map<std::string, size_t> level;
+    for (size_t i = 0; i < order.size(); ++i) level[order[i]] = i;
+    std::ostringstream out;
+    out << "engine folders, bottom up (folder: folder it includes x include lines)\n";
+    for (const std::string& f : order) {
+        out << "  " << f << ":";
+        for (const auto& [to, n] : graph.at(f)) out << " " << to << " x" << n << (level[to] > level[f] ? " (UP)" : "");
+        out << "\n";
+    }
+    std::set<std::string> upward;
+    for (const Include& inc : includesUnder("engine"))
+        if (inc.target.rfind("engine/", 0) == 0 && !kUpper.count(engineFolder(inc.file)) &&
+            kUpper.count(engineFolder(inc.target)))
+            upward.insert(inc.file + " -> " + inc.target);
+    out << "includes from a lower folder into the director or a backend: " << upward.size() << "\n";
+    for (const std::string& u : upward) out << "  " << u << "\n";
+    std::cout << out.str() << std::flush;
+}
 
 }  // namespace
 
@@ -124,6 +166,9 @@ TEST(Layering, EngineFoldersHaveNoIncludeCycles) {
     };
     for (const auto& [folder, _] : uses)
         if (state[folder] == 0) visit(folder);
+    printStructure();
+    std::cout << "folder cycles: " << cycles.size() << "\n";
+    for (const std::string& c : cycles) std::cout << "  " << c << "\n";
     for (const std::string& c : cycles) EXPECT_TRUE(kKnownCycles.count(c)) << "a new include cycle: " << c;
     for (const std::string& c : kKnownCycles) EXPECT_TRUE(cycles.count(c)) << "gone, take it off the list: " << c;
 }

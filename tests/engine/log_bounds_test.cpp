@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/audio/RecordingBackend.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 
 using namespace eng;

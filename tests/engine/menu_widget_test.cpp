@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 
 using namespace eng;
 
@@ -27,7 +28,7 @@ protected:
         l->onTouchBegan = [this](Touch*, Event*) { ++belowBegan; return false; };
         d.eventDispatcher().addEventListenerWithSceneGraphPriority(l, below);
     }
-    void TearDown() override { Director::reset(); }
+    void TearDown() override { Engine::reset(); }
 
     // A 100 x 50 item centred on `at`, whose presses are counted.
     MenuItemImage* item(Vec2 at) {
@@ -208,7 +209,7 @@ TEST(MenuItemImageTest, TakesTheSizeOfItsNormalPictureAndShowsTheDisabledOne) {
     EXPECT_TRUE(big->isVisible());
     it->activate();
     EXPECT_EQ(presses, 1);
-    Director::reset();
+    Engine::reset();
 }
 
 // --- widgets -------------------------------------------------------------------------------

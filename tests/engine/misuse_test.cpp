@@ -4,6 +4,7 @@
 
 #include "engine/action/InstantActions.h"
 #include "engine/core/Assert.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Node.h"
@@ -12,11 +13,10 @@ using namespace eng;
 
 class Misuse : public ::testing::Test {
 protected:
-    void SetUp() override { Director::reset(); }
+    void SetUp() override { Engine::reset(); }
     void TearDown() override {
         setAssertMode(AssertMode::Abort);
-        Director::reset();
-        Log::clear();
+        Engine::reset();
     }
 };
 

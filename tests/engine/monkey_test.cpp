@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/backend/headless/Monkey.h"
 #include "engine/director/Application.h"
@@ -15,7 +16,7 @@
 #include "engine/director/Transition.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 
 using namespace eng;
 
@@ -98,7 +99,7 @@ class MonkeyTest : public ::testing::Test {
 protected:
     void TearDown() override {
         Screen::deadB = false;
-        Director::reset();
+        Engine::reset();
     }
 };
 

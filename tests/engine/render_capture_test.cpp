@@ -11,7 +11,7 @@
 #include "engine/director/Transition.h"
 #include "engine/render/Capture.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/Shots.h"
+#include "engine/backend/headless/Shots.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "tests/engine/assets_test_support.h"

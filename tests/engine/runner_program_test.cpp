@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/core/Log.h"
 #include "runner_test_app.h"
@@ -27,8 +28,7 @@ struct Result {
 class ProgramTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        Director::reset();
-        MissingAssets::clear();
+        Engine::reset();
     }
 
     Result runWith(std::vector<std::string> args) {
@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRun{"SeedOverflow", {"--seed", "18446744073709551616"}, 2, "game: --seed: not a"},
                       BadRun{"NegativeSeed", {"--seed=-1"}, 2, "game: --seed: not a"},
                       BadRun{"FlagWithValue", {"--headless=yes"}, 2, "game: --headless takes no value"},
+                      BadRun{"ZeroFps", {"--fps", "0"}, 2, "game: --fps: not a frame rate"},
+                      BadRun{"HugeFps", {"--fps=5000"}, 2, "game: --fps: not a frame rate"},
+                      BadRun{"WordFps", {"--fps", "fast"}, 2, "game: --fps: not a frame rate"},
+                      BadRun{"NoRenderDriver", {"--render-driver"}, 2, "game: --render-driver needs a value"},
                       BadRun{"NoScriptFile", {"--script", "/nonexistent/s.txt"}, 2,
                              "game: /nonexistent/s.txt: cannot read the script"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -147,11 +151,14 @@ TEST_F(ProgramTest, StrictAssetsListsWhatWasMissingAndFails) {
         EXPECT_EQ(o.shotsDir, "/tmp/shots");
         EXPECT_EQ(o.serverUrl, "http://127.0.0.1:1");
         EXPECT_EQ(o.picturesDir, "/tmp/photos");
+        EXPECT_DOUBLE_EQ(o.fps, 75.0);  // the window's; a headless run takes and ignores them
+        EXPECT_EQ(o.renderDriver, "software");
         MissingAssets::clear();
         MissingAssets::record("file", "ghost.png");
     });
     int status = runProgram({"--headless", "--seconds", "0.1", "--strict-assets", "--shots", "/tmp/shots",
-                             "--server=http://127.0.0.1:1", "--pictures-dir", "/tmp/photos"},
+                             "--server=http://127.0.0.1:1", "--pictures-dir", "/tmp/photos", "--fps", "75",
+                             "--render-driver=software"},
                             app, out, err);
     RunnerHooks::shared().clear();
     EXPECT_EQ(status, 3);
@@ -165,7 +172,7 @@ TEST_F(ProgramTest, HelpListsTheOptions) {
     Result r = runWith({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--seconds", "--script", "--seed", "--data-dir", "--strict-assets",
-                            "--shots", "--server", "--pictures-dir"})
+                            "--shots", "--server", "--pictures-dir", "--fps", "--render-driver"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
 }
 

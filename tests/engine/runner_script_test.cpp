@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "runner_test_app.h"
 
@@ -18,7 +19,7 @@ using Lines = std::vector<std::string>;
 class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(run.start(app)); }
-    void TearDown() override { Director::reset(); }
+    void TearDown() override { Engine::reset(); }
 
     // Log lines written since the start, without the timer's ticks.
     Lines events() const {
@@ -189,7 +190,7 @@ TEST(RunnerNames, SceneNameIsTheFirstLayersClassWithoutNamespaces) {
     s->addChild(Node::create());
     s->addChild(demo::SecondScreen::create());
     EXPECT_EQ(HeadlessRunner::sceneName(s), "SecondScreen");
-    Director::reset();
+    Engine::reset();
 }
 
 }  // namespace

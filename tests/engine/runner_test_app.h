@@ -12,7 +12,7 @@
 #include "engine/input/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 
 namespace demo {
 

@@ -3,7 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 #include "engine/timeline/SceneData.h"
 #include "engine/timeline/Timeline.h"
 #include "timeline_fixture_test.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/store/SettingsStore.h"
 
@@ -31,8 +32,7 @@ public:  // the case tables below reach the helpers through a reference
         Log::clear();
     }
     void TearDown() override {
-        SettingsStore::shared().close();
-        FileUtils::reset();
+        Engine::reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
         Log::clear();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
@@ -22,17 +23,11 @@ protected:
         char tmpl[] = "/tmp/pelora-scenefiles-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        eng::Engine::reset();
         eng::FileUtils::get().setResourceRoot(dir_.string());
-        eng::SceneFiles::purgeCache();
-        eng::MissingAssets::clear();
     }
     void TearDown() override {
-        // Director::reset drains the pool only when a director exists; loads alone make none.
-        eng::AutoreleasePool::instance().drain();
-        eng::Director::reset();
-        eng::SceneFiles::purgeCache();
-        eng::FileUtils::reset();
-        eng::MissingAssets::clear();
+        eng::Engine::reset();
         std::filesystem::remove_all(dir_);
     }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/backend/web/PageInput.h"
+#include "engine/core/Engine.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
@@ -53,7 +54,7 @@ protected:
         l->onTouchCancelled = note("cancelled");
         d.eventDispatcher().addEventListenerWithFixedPriority(l, 1);
     }
-    void TearDown() override { Director::reset(); }
+    void TearDown() override { Engine::reset(); }
     std::vector<std::string> take() { return std::exchange(journal, {}); }
 
     Director& d = Director::get();

@@ -18,7 +18,7 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 #include "engine/timeline/SceneFiles.h"
 #include "engine/timeline/Timeline.h"
 #include "pack_test_support.h"

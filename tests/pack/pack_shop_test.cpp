@@ -236,6 +236,13 @@ TEST_F(PackShop, EachWallLiesUnderItsArrowClearOfTheButtonsAndTheBrushRestsApart
         EXPECT_TRUE(inside(box, kScreen)) << str(box);
         expectClearOfButtons(box);
     }
+    // The floor's coat, with what it carries, still reaches both sides of the screen: the
+    // sound button stands on painted floor, not on a bare patch.
+    Node* floor = bg->findChild("wall3");
+    Rect coat = worldBox(floor);
+    for (Node* part : floor->getChildren()) coat = coat.unionWith(worldBox(part));
+    EXPECT_LE(coat.minX(), 0.f) << str(coat);
+    EXPECT_GE(coat.maxX(), kScreen.maxX()) << str(coat);
     attach(at("paintingBrush"), "shopMaking2/paintingBrush.csb")->gotoFrameAndPause(20);
     Node* brush = at("paintingBrush/brush");
     Rect rest = brush->getBoundingBox();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -81,19 +82,13 @@ struct FrameButton {
 class PackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        eng::FileUtils::reset();
+        eng::Engine::reset();
         eng::FileUtils::get().setResourceRoot(std::string(PELORA_BINARY_DIR) + "/pack");
         for (const char* f : {"Armatures", "misc", "scenes", "sounds", "starsPop"}) eng::FileUtils::get().addSearchPath(f);
-        eng::SceneFiles::purgeCache();
-        eng::MissingAssets::clear();
     }
     void TearDown() override {
         keep_.clear();
-        eng::AutoreleasePool::instance().drain();
-        eng::Director::reset();
-        eng::SceneFiles::purgeCache();
-        eng::FileUtils::reset();
-        eng::MissingAssets::clear();
+        eng::Engine::reset();
     }
 
     template <class T>

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/core/Engine.h"
 #include "engine/director/Director.h"
 #include "engine/net/Downloader.h"
 #include "engine/net/HttpClient.h"
@@ -158,8 +159,7 @@ protected:
         HttpClient::destroyInstance();
         downloader_.reset();
         NetConfig::reset();
-        FileUtils::reset();
-        Director::reset();
+        Engine::reset();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }

@@ -14,7 +14,7 @@
 
 #include "ads/exitMenu.h"
 #include "ads/mainAd.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/director/Director.h"
 #include "engine/store/SettingsStore.h"
 #include "story/StoryScene.h"

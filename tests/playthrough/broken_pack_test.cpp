@@ -12,6 +12,7 @@
 #include "app/StoryOrder.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/assets/FileUtils.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/timeline/SceneFiles.h"
 #include "story/StoryTable.h"
@@ -110,8 +111,7 @@ TEST_F(BrokenPackTest, TheStrictProgramListsTheBrokenSceneAndExitsThree) {
     const fs::path script = dataDir() / "house0.txt";
     std::ofstream(script) << "wait 9.5\ntap @playBtn\nwait 1.5\ntap @bg_1/btn0\nwait 5\n";
     // As a new process would: nothing parsed yet, the pack found afresh.
-    SceneFiles::purgeCache();
-    FileUtils::reset();
+    Engine::reset();
     GameApplication app;
     std::ostringstream out, err;
     int status = runProgram({"--headless", "--strict-assets", "--seconds", "20", "--script", script.string(),

@@ -12,7 +12,8 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/net/HttpClient.h"
@@ -57,13 +58,11 @@ void GameHarness::SetUp() {
 void GameHarness::TearDown() {
     // Promotion answers still on their way must not reach the next test.
     Promotion::reset();
-    HttpClient::destroyInstance();
     runner_.reset();
+    Engine::reset();
     NetConfig::setServer("");
     platform_.reset();
-    SettingsStore::shared().close();
     NDKHelper::ClearSelectors();
-    AudioEngine::reset();
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
 }
@@ -71,19 +70,11 @@ void GameHarness::TearDown() {
 void GameHarness::prepare() {
     // Every launch is a new run of the process: the promotion downloader starts afresh.
     Promotion::reset();
-    HttpClient::destroyInstance();
     runner_.reset();
-    Director::reset();
-    FileUtils::reset();
+    Engine::reset();
     FileUtils::get().setWritablePath(dataDir_.string() + "/");
-    SettingsStore::shared().close();
     SettingsStore::shared().openDefault();
-    TextureCache::get().removeAllTextures();
-    SceneFiles::purgeCache();
-    AudioEngine::reset();
     NDKHelper::ClearSelectors();
-    Log::clear();
-    MissingAssets::clear();
     // Photos go into the test's own folder, never a home.
     platform::DesktopPlatformSettings settings = platformSettings;
     if (settings.picturesFolder.empty()) settings.picturesFolder = (dataDir_ / "Pictures").string();

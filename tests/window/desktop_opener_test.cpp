@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/backend/sdl/DesktopOpener.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/director/Director.h"
 
@@ -66,7 +67,7 @@ protected:
         eng::Log::clear();
     }
     void TearDown() override {
-        eng::Director::reset();
+        eng::Engine::reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }

@@ -17,6 +17,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/backend/sdl/MixerBackend.h"
+#include "engine/core/Engine.h"
 
 namespace fs = std::filesystem;
 using eng::EffectRequest;
@@ -60,7 +61,7 @@ protected:
     }
     void TearDown() override {
         mixer_.reset();
-        eng::AudioEngine::reset();
+        eng::Engine::reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -283,7 +284,7 @@ TEST_F(MixerBackendTest, FacadePlaysPackSoundsThroughTheMixer) {
     audio.playBackgroundMusic(name, true);
     EXPECT_TRUE(audio.isBackgroundMusicPlaying());
     EXPECT_TRUE(raw->failures().empty());
-    eng::FileUtils::reset();
+    eng::Engine::reset();
 }
 
 
@@ -305,7 +306,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("SDL_DISKAUDIOFILE");
         unsetenv("SDL_DISKAUDIODELAY");
-        eng::FileUtils::reset();
+        eng::Engine::reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }

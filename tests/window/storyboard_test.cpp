@@ -14,9 +14,10 @@
 #include "engine/backend/headless/RunnerOptions.h"
 #include "engine/backend/sdl/ContactSheet.h"
 #include "engine/backend/sdl/PlayProgram.h"
+#include "engine/core/Engine.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
-#include "engine/render/Shots.h"
+#include "engine/backend/headless/Shots.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "tests/window/test_screens.h"
@@ -55,7 +56,7 @@ protected:
         dir_ = tmpl;
     }
     void TearDown() override {
-        eng::Director::reset();
+        eng::Engine::reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }

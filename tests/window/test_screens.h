@@ -11,7 +11,7 @@
 #include "engine/director/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Layer.h"
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -27,7 +27,7 @@ public:
         b->color_ = color;
         return b;
     }
-    void draw(eng::Renderer& r, const eng::Affine& world, float opacity) override {
+    void draw(eng::Canvas& r, const eng::Affine& world, float opacity) override {
         eng::DrawColor c = color_;
         c.a *= opacity;
         r.fillRect(eng::Rect{0, 0, contentSize_.width, contentSize_.height}, world, c);

@@ -13,6 +13,7 @@
 #include "bridge/NDKHelper.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
+#include "engine/core/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/SettingsStore.h"
 #include "platform/desktop/DesktopPlatform.h"
@@ -62,12 +63,9 @@ protected:
     }
     void TearDown() override {
         front_.reset();
-        Director::reset();
+        eng::Engine::reset();
         platform_.reset();
         NDKHelper::ClearSelectors();
-        eng::SettingsStore::shared().close();
-        eng::AudioEngine::reset();
-        eng::FileUtils::get().setWritablePath("");
         std::error_code ec;
         fs::remove_all(dataDir_, ec);
         WindowFixture::TearDown();

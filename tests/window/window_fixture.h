@@ -20,7 +20,8 @@
 #include "bridge/NDKHelper.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
@@ -89,14 +90,14 @@ protected:
         // and a fork from a process whose picture and band threads already run can hang
         // in the child (seen under AddressSanitizer).
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pelora-test-bus", 1);
-        Director::reset();
+        eng::Engine::reset();
         x_ = std::make_unique<XClient>(xvfb_.display());
         ASSERT_TRUE(x_->ok());
     }
 
     void TearDown() override {
         front_.reset();
-        Director::reset();
+        eng::Engine::reset();
         x_.reset();
         xvfb_.stop();
     }
@@ -204,14 +205,9 @@ protected:
     }
     void TearDown() override {
         front_.reset();
-        Director::reset();
+        eng::Engine::reset();
         platform_.reset();
         NDKHelper::ClearSelectors();
-        eng::SettingsStore::shared().close();
-        eng::AudioEngine::reset();
-        eng::Log::setSink(nullptr);
-        eng::EventLog::shared().setOutput(nullptr);
-        eng::FileUtils::get().setWritablePath("");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
         WindowFixture::TearDown();

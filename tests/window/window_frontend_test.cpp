@@ -378,7 +378,8 @@ TEST_F(WindowFrontend, TheProgramOpensTheGameInAWindowLogsToItsDataFolderAndQuit
         ASSERT_GT(pid, 0);
         fs::path log = c.dataDir / "events.log";
         std::vector<unsigned long> wins;
-        for (int i = 0; i < 400 && (wins.empty() || read(log).find(" scene ") == std::string::npos); ++i) {
+        // Up to the offline feeds' answer, which is no problem to report on the terminal.
+        for (int i = 0; i < 400 && (wins.empty() || read(log).find("rules feed failed") == std::string::npos); ++i) {
             wins = x_->windowsNamed("Pelora");
             usleep(50 * 1000);
         }
@@ -389,6 +390,7 @@ TEST_F(WindowFrontend, TheProgramOpensTheGameInAWindowLogsToItsDataFolderAndQuit
         EXPECT_NE(out.find("user data in " + c.dataDir.string() + "/"), std::string::npos) << out;
         EXPECT_NE(out.find("event log in " + log.string()), std::string::npos) << out;
         EXPECT_EQ(out.find(" scene Policy"), std::string::npos) << "the log floods the terminal:\n" << out;
+        EXPECT_EQ(out.find("feed failed"), std::string::npos) << "offline is not a problem:\n" << out;
         EXPECT_NE(events.find(" scene Policy"), std::string::npos) << events;
         EXPECT_NE(events.find(" quit 0"), std::string::npos) << events;
         EXPECT_TRUE(fs::exists(c.dataDir / "settings.sqlite"));

@@ -12,6 +12,7 @@
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/backend/sdl/PlayProgram.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 #include "engine/scene/Scene.h"
 #include "engine/store/SettingsStore.h"
@@ -44,12 +45,9 @@ protected:
 
     void TearDown() override {
         front_.reset();
-        Director::reset();
+        eng::Engine::reset();
         platform_.reset();
         NDKHelper::ClearSelectors();
-        eng::SettingsStore::shared().close();
-        eng::AudioEngine::reset();
-        eng::FileUtils::get().setWritablePath("");
         std::error_code ec;
         fs::remove_all(dataDir_, ec);
         WindowFixture::TearDown();

@@ -12,7 +12,7 @@
 #include "bridge/NDKHelper.h"
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/InputRecorder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"

@@ -138,13 +138,14 @@ int runProgram(const std::vector<std::string>& argvIn, std::string* out, std::st
     return status;
 }
 
-pid_t startProgram(const std::vector<std::string>& argvIn, const std::string& stdoutPath) {
+pid_t startProgram(const std::vector<std::string>& argvIn, const std::string& terminalPath) {
     std::vector<std::string> argv = argvIn;
     auto args = cArgs(argv);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, terminalPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, argv[0].c_str(), &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);

@@ -35,8 +35,9 @@ int runProgram(const std::vector<std::string>& argv, std::string* out = nullptr)
 // The same with standard error too.
 int runProgram(const std::vector<std::string>& argv, std::string* out, std::string* err);
 
-// Starts a program without waiting; its output goes to `stdoutPath`. -1 on failure.
-pid_t startProgram(const std::vector<std::string>& argv, const std::string& stdoutPath);
+// Starts a program without waiting; what it writes to the terminal (standard output and
+// error) goes to `terminalPath`. -1 on failure.
+pid_t startProgram(const std::vector<std::string>& argv, const std::string& terminalPath);
 // Waits for a started program: its exit status, or -1.
 int waitProgram(pid_t pid);
 

@@ -15,7 +15,7 @@
 #include <typeinfo>
 
 #include "engine/assets/FileUtils.h"
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"

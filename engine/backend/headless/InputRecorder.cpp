@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/core/AppIdentity.h"
 #include "engine/director/Director.h"
 

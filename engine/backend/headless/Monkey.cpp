@@ -19,7 +19,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/core/AppIdentity.h"
 #include "engine/core/Random.h"
@@ -29,7 +29,7 @@
 #include "engine/scene/MenuItem.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 
 namespace fs = std::filesystem;
 

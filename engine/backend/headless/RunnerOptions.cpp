@@ -23,6 +23,14 @@ bool parseSeconds(const std::string& s, double& out) {
     return true;
 }
 
+// A window's frame rate: a positive number up to 1000.
+bool parseRate(const std::string& s, double& out) {
+    double v = 0;
+    if (!parseSeconds(s, v) || v <= 0 || v > 1000) return false;
+    out = v;
+    return true;
+}
+
 bool parseSeed(const std::string& s, uint64_t& out) {
     if (s.empty() || s.size() > 20) return false;
     uint64_t v = 0;
@@ -83,8 +91,14 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerOptions& o
                 error = "--seed: not a non-negative 64-bit integer: '" + value + "'";
                 return false;
             }
+        } else if (name == "--fps") {
+            if (!takeValue()) return false;
+            if (!parseRate(value, o.fps)) {
+                error = "--fps: not a frame rate above 0 and up to 1000: '" + value + "'";
+                return false;
+            }
         } else if (name == "--script" || name == "--data-dir" || name == "--shots" || name == "--server" ||
-                   name == "--pictures-dir" || name == "--record") {
+                   name == "--pictures-dir" || name == "--record" || name == "--render-driver") {
             if (!takeValue()) return false;
             if (value.empty()) {
                 error = name + " needs a value";
@@ -95,6 +109,7 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerOptions& o
                                 : name == "--shots"    ? o.shotsDir
                                 : name == "--server"   ? o.serverUrl
                                 : name == "--record"   ? o.recordPath
+                                : name == "--render-driver" ? o.renderDriver
                                                        : o.picturesDir;
             slot = value;
         } else {
@@ -132,6 +147,11 @@ std::string runnerUsage(const std::string& program) {
            "  --demo-ads         show a drawn placeholder where a banner advertisement would be\n"
            "  --record FILE      in the window: write the session's input as a script that\n"
            "                     --headless --script FILE plays back to the same game\n"
+           "  --render-driver NAME in the window: SDL's render driver (software, opengl,\n"
+           "                     opengles2); default an accelerated one, or software when the\n"
+           "                     only OpenGL is a software rasteriser (llvmpipe)\n"
+           "  --fps N            in the window: frames a second (default the display's rate,\n"
+           "                     60 when it does not say); the game itself steps every 1/30 s\n"
            "  --version          print the version and exit\n";
 }
 

@@ -23,6 +23,9 @@ struct RunnerOptions {
                                  // "" = the user's pictures folder
     bool demoAds = false;        // --demo-ads: the platform stand-in shows a placeholder banner
     std::string recordPath;      // --record FILE: the window session's input, as a script
+    std::string renderDriver;    // --render-driver NAME: the window's SDL render driver;
+                                 // "" = an accelerated one unless it is a software rasteriser
+    double fps = 0;              // --fps N: the window's frames a second; 0 = the display's rate
     bool help = false;           // --help
     bool version = false;        // --version
 

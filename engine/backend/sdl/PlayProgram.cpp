@@ -233,6 +233,8 @@ bool reportsAProblem(const std::string& kind, const std::string& text) {
     if (colon == std::string::npos || colon == 0 || colon > 24) return false;
     for (size_t i = 0; i < colon; ++i)
         if (!std::islower(static_cast<unsigned char>(text[i])) && text[i] != ' ') return false;
+    // A game with no feed server is offline, its normal state: nothing to tell anyone.
+    if (text.find("(offline: ", colon) != std::string::npos) return false;
     for (const char* word : {"cannot ", "no ", "refused", "ignored", "dropped", "too large", "not a ", "failed"})
         if (text.find(word, colon) != std::string::npos) return true;
     return false;
@@ -278,11 +280,15 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
     for (auto& hook : RunnerHooks::shared().beforeLaunch)
         if (hook) hook(windowOptions);
 
-    SdlFrontend front;
+    SdlFrontend::Options frontOptions;
+    frontOptions.renderDriver = options.renderDriver;
+    frontOptions.fps = options.fps;
+    SdlFrontend front(frontOptions);
     int status = 1;
     if (front.open()) {
         echo = true;
-        out << AppIdentity::name() << ": playing in a window (F11: fullscreen); user data in "
+        out << AppIdentity::name() << ": playing in a window (F11: fullscreen; " << front.describeOutput()
+            << "); user data in "
             << (dataDir.empty() ? std::string("memory only") : dataDir);
         if (logFile.is_open()) out << "; event log in " << logPath;
         out << std::endl;

@@ -3,9 +3,17 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioEngine.h"
@@ -27,6 +35,34 @@ constexpr double kDefaultInterval = 1.0 / 30.0;
 double frameInterval() {
     double i = Director::get().getAnimationInterval();
     return i > 0.001 && i <= 1.0 ? i : kDefaultInterval;
+}
+
+constexpr double kDefaultRate = 60.0;  // display frames a second when the display does not say
+
+// The OpenGL renderer string behind a GL render driver ("" for other drivers): SDL's GL
+// renderers leave their context current on this thread.
+std::string glRendererString(const SDL_RendererInfo& info) {
+    std::string name = info.name ? info.name : "";
+    if (name.rfind("opengl", 0) != 0 || !SDL_GL_GetCurrentContext()) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* s = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+// Mesa's CPU rasterisers (and the generic names other stacks give theirs): OpenGL there
+// costs a dozen threads and several ms a frame to scale one texture.
+bool isSoftwareRasteriser(std::string glRenderer) {
+    for (char& c : glRenderer) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "software renderer"})
+        if (glRenderer.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// The first word of a renderer string: "llvmpipe (LLVM 15.0.6, 256 bits)" -> "llvmpipe".
+std::string shortName(const std::string& glRenderer) {
+    size_t end = glRenderer.find_first_of(" (");
+    return glRenderer.substr(0, end);
 }
 
 }  // namespace
@@ -80,9 +116,18 @@ bool SdlFrontend::open() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return fail(why);
     }
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdlRenderer_) {
+    // The loop's rate: asked for, else the display's refresh (a rate it does not report
+    // or an odd one is taken as 60).
+    rate_ = kDefaultRate;
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(window_);
+    bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24 &&
+                 mode.refresh_rate <= 360;
+    if (options_.fps > 0) rate_ = std::clamp(options_.fps, 1.0, 1000.0);
+    else if (known) rate_ = mode.refresh_rate;
+    // Waiting for the vertical blank suits only a loop at the display's own rate.
+    wantVsync_ = known && std::abs(rate_ - mode.refresh_rate) < 1.0;
+    if (!createRenderer()) {
         std::string why = std::string("no renderer (") + SDL_GetError() + ")";
         close();
         return fail(why);
@@ -103,11 +148,99 @@ bool SdlFrontend::open() {
         }
     }
     DesktopOpener::install(&opener_);
+    due_ = 0;
+    Log::write("window: open %dx%d on %s: %s", options_.width, options_.height, driverName.c_str(),
+               describeOutput().c_str());
+    return true;
+}
+
+bool SdlFrontend::createRenderer() {
+    const Uint32 vsync = wantVsync_ ? SDL_RENDERER_PRESENTVSYNC : 0;
+    // SDL's software path without its renderer: the window's framebuffer (shared memory
+    // with the X server), written box by box, so a frame costs what changed in it and not
+    // a clear, a whole-window blit and a whole-window put. With acceleration off the
+    // framebuffer is plain memory and not an OpenGL texture again.
+    // A video driver without a framebuffer of its own (Wayland's, in this SDL) gets SDL's
+    // software renderer on whatever SDL makes of it.
+    auto software = [&] {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        surface_ = SDL_GetWindowSurface(window_);
+        if (surface_) return;
+        Log::write("window: no plain framebuffer (%s); SDL's software renderer instead", SDL_GetError());
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    };
+    const char* envDriver = std::getenv("SDL_RENDER_DRIVER");
+    std::string asked = !options_.renderDriver.empty() ? options_.renderDriver : envDriver ? envDriver : "";
+    if (!asked.empty()) {
+        // SDL takes a name it does not know as no name at all, and would end on the very
+        // driver the choice below avoids.
+        std::string names;
+        bool known = false;
+        for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+            SDL_RendererInfo info{};
+            if (SDL_GetRenderDriverInfo(i, &info) != 0 || !info.name) continue;
+            names += (names.empty() ? "" : ", ") + std::string(info.name);
+            known = known || asked == info.name;
+        }
+        if (asked == "software") {
+            software();
+        } else if (!known) {
+            Log::write("window: no render driver '%s' (there are: %s); choosing one", asked.c_str(), names.c_str());
+        } else {
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, asked.c_str());
+            sdlRenderer_ = SDL_CreateRenderer(window_, -1, vsync);
+            SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+            if (!sdlRenderer_)
+                Log::write("window: cannot open the render driver '%s' (%s); choosing one", asked.c_str(),
+                           SDL_GetError());
+        }
+        driverReason_ = "asked for";
+    }
+    if (!sdlRenderer_ && !surface_) {
+        // Should the probe meet llvmpipe, it need not start its dozen rasteriser threads
+        // (they would idle for the rest of the session).
+        const bool ownThreads = std::getenv("LP_NUM_THREADS") == nullptr;
+        if (ownThreads) setenv("LP_NUM_THREADS", "0", 1);
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+        if (ownThreads) unsetenv("LP_NUM_THREADS");
+        driverReason_ = "accelerated";
+        if (sdlRenderer_) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(sdlRenderer_, &info);
+            std::string gl = glRendererString(info);
+            if (isSoftwareRasteriser(gl)) {
+                SDL_DestroyRenderer(sdlRenderer_);
+                sdlRenderer_ = nullptr;
+                driverReason_ = shortName(gl) + " is a software rasteriser";
+            } else if (!gl.empty()) {
+                driverReason_ = gl;
+            }
+        } else {
+            driverReason_ = "no accelerated one";
+        }
+        if (!sdlRenderer_) software();
+        // Last, whatever SDL has: a software rasteriser is better than no window.
+        if (!sdlRenderer_ && !surface_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
+    if (surface_) {
+        driverName_ = "software";
+        vsync_ = false;  // X's shared memory put has no vertical blank: the timer alone
+        return true;
+    }
+    if (!sdlRenderer_) return false;
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(sdlRenderer_, &info);
-    Log::write("window: open %dx%d (%s on %s)", options_.width, options_.height, info.name ? info.name : "?",
-               driverName.c_str());
+    driverName_ = info.name ? info.name : "?";
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     return true;
+}
+
+std::string SdlFrontend::describeOutput() const {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", rate_);
+    return driverName_ + " renderer (" + driverReason_ + "), " + rate + " frames a second by timer" +
+           (vsync_ ? ", presents on the vertical blank" : "");
 }
 
 void SdlFrontend::close() {
@@ -124,13 +257,18 @@ void SdlFrontend::close() {
     }
     texture_ = nullptr;
     sdlRenderer_ = nullptr;
+    surface_ = nullptr;  // the window's own
     window_ = nullptr;
     texW_ = texH_ = 0;
+    driverName_.clear();
+    driverReason_.clear();
+    vsync_ = false;
 }
 
 Size SdlFrontend::outputSize() const {
     int w = 0, h = 0;
     if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    else if (surface_) SDL_GetWindowSizeInPixels(window_, &w, &h);
     return Size(float(w), float(h));
 }
 
@@ -176,11 +314,12 @@ void SdlFrontend::updateFrameSize() {
 
 // --- the loop ------------------------------------------------------------------------------
 
-bool SdlFrontend::step() {
-    if (!window_) return false;
+void SdlFrontend::pumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
-    if (quitting_) return false;
+}
+
+bool SdlFrontend::stepGame() {
     Director& d = Director::get();
     d.mainLoop(float(frameInterval()));
     opener_.reap();
@@ -188,7 +327,49 @@ bool SdlFrontend::step() {
         quitting_ = true;
         return false;
     }
+    return true;
+}
+
+bool SdlFrontend::step() {
+    if (!window_) return false;
+    pumpEvents();
+    if (quitting_ || !stepGame()) return false;
     if (!background_) present();
+    return true;
+}
+
+bool SdlFrontend::runFrames(uint64_t frames) {
+    if (!window_ || quitting_) return false;
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate_));
+    // The timer keeps the pace even with the vertical blank: half the display frames put
+    // nothing up and so wait for no blank, and a driver may say it waits and not. A
+    // present that waits only lands on the blank within the frame's time.
+    auto next = Clock::now();
+    for (uint64_t n = 0; frames == 0 || n < frames; ++n) {
+        pumpEvents();
+        if (quitting_) return false;
+        // The game's steps fall due on the display frames, a step per interval: at 60
+        // frames a second and 1/30 s every other frame.
+        const double interval = frameInterval();
+        due_ += 1.0 / rate_;
+        bool stepped = false;
+        const int maxSteps = int(std::min(120.0, std::ceil(1.0 / (rate_ * interval)))) + 1;
+        for (int steps = 0; due_ + 1e-9 >= interval && steps < maxSteps; ++steps) {
+            due_ -= interval;
+            if (!stepGame()) return false;
+            stepped = true;
+        }
+        due_ = std::min(due_, interval);  // a machine far behind skips ahead
+        ++displayFrames_;
+        if (!background_ && (stepped || stale_)) present();
+        // Absolute deadlines: a late frame does not push the later ones back. One that
+        // fell far behind (a stall) starts afresh instead of racing to catch up.
+        next += period;
+        auto now = Clock::now();
+        if (next < now - std::chrono::milliseconds(250)) next = now;
+        if (next > now) std::this_thread::sleep_until(next);
+    }
     return true;
 }
 
@@ -214,16 +395,9 @@ int SdlFrontend::run(Application& app) {
         Log::line("window: the game did not launch");
         return 1;
     }
-    const double freq = double(SDL_GetPerformanceFrequency());
-    double next = double(SDL_GetPerformanceCounter()) / freq;
-    while (step()) {
-        // One step per interval; a machine that falls far behind skips ahead instead of
-        // racing to catch up.
-        next += frameInterval();
-        double now = double(SDL_GetPerformanceCounter()) / freq;
-        if (next < now - 0.25) next = now;
-        if (next > now) SDL_Delay(Uint32((next - now) * 1000.0));
-    }
+    // The first frame steps the game at once.
+    due_ = frameInterval();
+    runFrames(0);
     Director& d = Director::get();
     return d.isEnding() ? d.getExitStatus() : 0;
 }
@@ -231,6 +405,10 @@ int SdlFrontend::run(Application& app) {
 void SdlFrontend::present() {
     if (!(letterbox(outputSize(), Director::get().getDesignResolution()) == viewport_)) updateFrameSize();
     renderer_->renderRunningScene();
+    if (surface_) {
+        presentToFramebuffer();
+        return;
+    }
     int w = renderer_->width(), h = renderer_->height();
     if (!texture_ || texW_ != w || texH_ != h) {
         if (texture_) SDL_DestroyTexture(texture_);
@@ -272,6 +450,95 @@ void SdlFrontend::present() {
     SDL_Rect picture{int(viewport_.origin.x), int(viewport_.origin.y), w, h};
     SDL_RenderCopy(sdlRenderer_, texture_, nullptr, &picture);
     SDL_RenderPresent(sdlRenderer_);
+    ++presented_;
+}
+
+namespace {
+
+// Rows of the renderer's bytes (R, G, B, A) into a framebuffer of `format`: the two
+// layouts X servers use are written directly, anything else through SDL.
+void copyPixels(const uint8_t* src, int srcPitch, uint8_t* dst, int dstPitch, int w, int h, Uint32 format) {
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+    const Uint32 rgbx = SDL_PIXELFORMAT_XBGR8888, bgrx = SDL_PIXELFORMAT_XRGB8888;  // as bytes in memory
+#else
+    const Uint32 rgbx = SDL_PIXELFORMAT_RGBX8888, bgrx = SDL_PIXELFORMAT_BGRX8888;
+#endif
+    const bool sameBytes = format == SDL_PIXELFORMAT_RGBA32 || format == rgbx;
+    const bool swapRB = format == SDL_PIXELFORMAT_BGRA32 || format == bgrx;
+    if (!sameBytes && !swapRB) {
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, src, srcPitch, format, dst, dstPitch);
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = src + size_t(y) * srcPitch;
+        uint8_t* d = dst + size_t(y) * dstPitch;
+        if (sameBytes) {
+            std::copy_n(s, size_t(w) * 4, d);
+            continue;
+        }
+        // Whole pixels as words: red and blue change places, green and alpha stay.
+        int x = 0;
+#ifdef __SSE2__
+        const __m128i ga = _mm_set1_epi32(int(0xFF00FF00u)), lo = _mm_set1_epi32(0xFF);
+        for (; x + 4 <= w; x += 4) {
+            __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(x) * 4));
+            __m128i r = _mm_and_si128(p, lo), b = _mm_and_si128(_mm_srli_epi32(p, 16), lo);
+            p = _mm_or_si128(_mm_and_si128(p, ga), _mm_or_si128(b, _mm_slli_epi32(r, 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(x) * 4), p);
+        }
+#endif
+        for (; x < w; ++x) {
+            uint32_t p;
+            std::memcpy(&p, s + size_t(x) * 4, 4);
+            p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            std::memcpy(d + size_t(x) * 4, &p, 4);
+        }
+    }
+}
+
+}  // namespace
+
+void SdlFrontend::presentToFramebuffer() {
+    // A resize (or a lost framebuffer) gives the window a new one; SDL hands back the same
+    // while it is valid.
+    SDL_Surface* fb = SDL_GetWindowSurface(window_);
+    if (!fb) {
+        Log::write("window: no framebuffer (%s)", SDL_GetError());
+        return;
+    }
+    if (fb != surface_) stale_ = true;
+    surface_ = fb;
+    if (!stale_ && !renderer_->frameChanged()) return;
+    const int w = renderer_->width(), h = renderer_->height();
+    const int vx = int(viewport_.origin.x), vy = int(viewport_.origin.y);
+    if (vx < 0 || vy < 0 || vx + w > fb->w || vy + h > fb->h) return;  // the resize's event is still to come
+    if (SDL_MUSTLOCK(fb) && SDL_LockSurface(fb) != 0) return;
+    auto* base = static_cast<uint8_t*>(fb->pixels);
+    const Uint32 format = fb->format->format;
+    const int bpp = fb->format->BytesPerPixel;
+    auto copy = [&](int x0, int y0, int x1, int y1) {
+        copyPixels(renderer_->pixelAt(x0, y0), w * 4, base + size_t(vy + y0) * fb->pitch + size_t(vx + x0) * bpp,
+                   fb->pitch, x1 - x0, y1 - y0, format);
+    };
+    rects_.clear();
+    if (stale_) {
+        SDL_FillRect(fb, nullptr, SDL_MapRGB(fb->format, 0, 0, 0));  // the bars
+        copy(0, 0, w, h);
+    } else {
+        for (const PixelBox& b : renderer_->changedBoxes()) {
+            if (b.empty()) continue;
+            copy(b.x0, b.y0, b.x1, b.y1);
+            rects_.push_back(SDL_Rect{vx + b.x0, vy + b.y0, b.x1 - b.x0, b.y1 - b.y0});
+        }
+    }
+    if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
+    int status = stale_ ? SDL_UpdateWindowSurface(window_)
+                        : SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
+    if (status != 0) {
+        Log::write("window: cannot put the frame up (%s)", SDL_GetError());
+        return;
+    }
+    stale_ = false;
     ++presented_;
 }
 

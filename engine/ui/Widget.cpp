@@ -1,6 +1,7 @@
-#include "engine/scene/Widget.h"
+#include "engine/ui/Widget.h"
 
-#include "engine/director/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/View.h"
 #include "engine/input/EventDispatcher.h"
 
 namespace eng {
@@ -49,11 +50,11 @@ void Widget::registerListener() {
         tracking_ = highlighted_ = false;
         report(TouchEventType::CANCELED);
     };
-    Director::get().eventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    Engine::get().events().addEventListenerWithSceneGraphPriority(listener_.get(), this);
 }
 
 void Widget::unregisterListener() {
-    if (listener_) Director::get().eventDispatcher().removeEventListener(listener_.get());
+    if (listener_) Engine::get().events().removeEventListener(listener_.get());
     listener_.reset();
     tracking_ = highlighted_ = false;
 }

@@ -1,15 +1,12 @@
-#include "engine/backend/headless/EventLog.h"
+#include "engine/core/EventLog.h"
 
 #include <cstdio>
 
-#include "engine/director/Director.h"
+#include "engine/core/Engine.h"
 
 namespace eng {
 
-EventLog& EventLog::shared() {
-    static EventLog log;
-    return log;
-}
+EventLog& EventLog::shared() { return Engine::get().eventLog(); }
 
 std::string EventLog::stamp(double seconds) {
     char buf[48];
@@ -36,7 +33,7 @@ std::string escaped(const std::string& text) {
 }  // namespace
 
 void EventLog::write(const std::string& kind, const std::string& text) {
-    double t = clock_ ? clock_() : Director::get().getTotalTime();
+    double t = clock_ ? clock_() : Engine::get().clock().totalTime;
     std::string line = stamp(t) + " " + escaped(kind);
     if (!text.empty()) line += " " + escaped(text);
     if (output_) output_(line);

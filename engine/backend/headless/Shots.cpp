@@ -1,4 +1,4 @@
-#include "engine/render/Shots.h"
+#include "engine/backend/headless/Shots.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,7 @@
-#include "engine/scene/Menu.h"
+#include "engine/ui/Menu.h"
 
-#include "engine/director/Director.h"
+#include "engine/core/Engine.h"
+#include "engine/core/View.h"
 #include "engine/input/EventDispatcher.h"
 
 namespace eng {
@@ -20,7 +21,7 @@ Menu* Menu::createWithItems(const std::vector<MenuItem*>& items) {
 }
 
 bool Menu::init() {
-    setContentSize(Director::get().getVisibleSize());
+    setContentSize(Engine::get().view().getVisibleSize());
     return true;
 }
 
@@ -43,7 +44,7 @@ void Menu::listen() {
     listener_->onTouchMoved = [this](Touch* t, Event*) { touchMoved(t); };
     listener_->onTouchEnded = [this](Touch* t, Event*) { touchEnded(t); };
     listener_->onTouchCancelled = [this](Touch*, Event*) { touchCancelled(); };
-    Director::get().eventDispatcher().addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    Engine::get().events().addEventListenerWithSceneGraphPriority(listener_.get(), this);
 }
 
 void Menu::onExit() {
