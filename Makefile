@@ -53,7 +53,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps deps-play configure configure-play build build-play play test bench sanitize fuzz monkey clean web web-deps web-test
+.PHONY: all deps deps-play configure configure-play build build-play play test bench sanitize fuzz monkey clean web web-deps web-test web-frames
 
 all: build
 
@@ -124,6 +124,7 @@ clean:
 # --- the game in a browser page ---------------------------------------------------------------
 #   make web        build build-web/ (index.html, pelora.js, pelora.wasm, pelora.data)
 #   make web-test   build it and play chapter 1 in headless Chromium (CTest label `web`)
+#   make web-frames its frame time beside the desktop's on the same frames (tools/web/frames.py)
 # Debian's emscripten and chromium; the C libraries from Debian's sources (tools/web/deps.sh,
 # cached under ~/.cache/pelora/web); playwright-core from npm for the test's driver only.
 WEB_PACKAGES := emscripten chromium tcl dpkg-dev python3
@@ -170,3 +171,7 @@ web: web-deps
 web-test: web build
 	cd $(BUILD_DIR) && PELORA_WEB_REQUIRED=1 PELORA_WEB_SITE="$(abspath $(WEB_SITE))" \
 	  PELORA_WEB_NODE_PATH="$(WEB_NODE_PATH)" ctest -L web --output-on-failure
+
+# The page's frame time beside the desktop's on the same chapter-1 frames (figures only).
+web-frames: web build
+	PELORA_WEB_NODE_PATH="$(WEB_NODE_PATH)" tools/web/frames.py --build $(BUILD_DIR) --site $(WEB_SITE) --rounds 3

@@ -1,7 +1,9 @@
 // Drawing every frame of chapter 1 (the script of the playthrough test, from launch, and
 // the storyboard's 2 s after it) at 960 x 640: the desktop's side of the web page's frame
-// time. The browser test prints the page's figures for the same frames
-// ("chapter 1 frames"); the page should stay within 1.3 times these.
+// time, with the default band helpers (helpers:-1) and on the calling thread alone
+// (helpers:0, as the page without threads draws). The browser test prints the page's
+// figures for the same frames ("chapter 1 frames"); tools/web/frames.py runs both and
+// prints them side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ void BM_ChapterOneEveryFrameDrawn(benchmark::State& state) {
         options.headless = true;
         options.dataDir = data.string();
         Renderer renderer(960, 640);
+        if (state.range(0) >= 0) renderer.setWorkerThreads(int(state.range(0)));
         auto& hooks = RunnerHooks::shared().afterFrame;
         hooks.push_back([&] {
             auto t0 = std::chrono::steady_clock::now();
@@ -65,7 +68,7 @@ void BM_ChapterOneEveryFrameDrawn(benchmark::State& state) {
     state.counters["drawMedianMs"] = ms.empty() ? 0 : ms[ms.size() / 2];
     state.counters["drawP95Ms"] = ms.empty() ? 0 : ms[ms.size() * 95 / 100];
 }
-BENCHMARK(BM_ChapterOneEveryFrameDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChapterOneEveryFrameDrawn)->ArgName("helpers")->Arg(-1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -58,12 +58,14 @@ private:
     }
 
     // Answers how many helpers there are (fewer where threads cannot be made, as in a
-    // browser build without them).
+    // browser build without them: there the first refusal is the answer for good, rather
+    // than an exception thrown and caught at every run).
     int start(int helpers) {
-        while (int(threads_.size()) < helpers) {
+        while (int(threads_.size()) < helpers && !refused_) {
             try {
                 threads_.emplace_back([this] { loop(); });
             } catch (const std::system_error&) {
+                refused_ = true;
                 break;
             }
             threads_.back().detach();  // the pool lives as long as the process
@@ -94,6 +96,7 @@ private:
     std::mutex m_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> threads_;
+    bool refused_ = false;  // the system would not start a thread
     const std::function<void(int)>* job_ = nullptr;
     int count_ = 0;
     std::atomic<int> active_{0};  // helpers still working on this generation

@@ -457,6 +457,23 @@ inline __m128i overQuad(__m128i lo, __m128i hi, __m128i dst) {
     xh = _mm_srli_epi16(_mm_add_epi16(xh, _mm_srli_epi16(xh, 8)), 8);
     return _mm_packus_epi16(_mm_add_epi16(lo, xl), _mm_add_epi16(hi, xh));
 }
+
+// a + (b - a) * f / 128 in 16-bit lanes, rounded down, for 8-bit channels a, b and 7-bit
+// fractions f held as f << kWeightShift. Native code takes it as mulhi((b - a) * 2, f * 256)
+// (one instruction); WebAssembly has no 16-bit multiply-high (it becomes two widening
+// multiplies and a shuffle), so there the weights stay unscaled and it is a plain
+// multiply and arithmetic shift, the same value since |(b - a) * f| < 2^15.
+#if defined(__wasm_simd128__)
+constexpr int kWeightShift = 0;
+inline __m128i lerpEpi16(__m128i a, __m128i b, __m128i w) {
+    return _mm_add_epi16(a, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), w), 7));
+}
+#else
+constexpr int kWeightShift = 8;
+inline __m128i lerpEpi16(__m128i a, __m128i b, __m128i w) {
+    return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w));
+}
+#endif
 #endif
 
 #if defined(__SSE2__)
@@ -483,12 +500,12 @@ ENG_SIMD_CLONES void bilinearSpanSse2(uint32_t* __restrict out, int n,
         if ((p00 | p01 | p10 | p11) == 0) continue;  // clear texels add nothing
         __m128i a = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p01))), zero);
         __m128i b = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p10)), _mm_cvtsi32_si128(int(p11))), zero);
-        __m128i w = _mm_cvtsi32_si128(fy << 8 | fx << 24);  // lanes: fy * 256, fx * 256
+        __m128i w = _mm_cvtsi32_si128(fy << kWeightShift | fx << (16 + kWeightShift));  // lanes: fy, fx
         __m128i wy = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0x00), 0x00);
         __m128i wx = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0x55), 0x00);
-        __m128i v = _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), wy));
+        __m128i v = lerpEpi16(a, b, wy);
         __m128i vr = _mm_srli_si128(v, 8);
-        __m128i h = _mm_add_epi16(v, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(vr, v), 1), wx));
+        __m128i h = lerpEpi16(v, vr, wx);
         if (tinted) h = _mm_srli_epi16(_mm_mullo_epi16(h, tintv), 8);
         else if (scale != 256) h = _mm_srli_epi16(_mm_mullo_epi16(h, scalev), 8);
         uint32_t p = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(h, h)));
@@ -513,9 +530,7 @@ ENG_SIMD_CLONES void bilinearQuadsSse2(uint32_t* __restrict out, int quads,
     const __m128i dS4 = _mm_set1_epi32(4 * dS), dT4 = _mm_set1_epi32(4 * dT);
     const __m128i hiMask = _mm_set1_epi32(int(0xFFFF0000u));
     const __m128i strideOne = _mm_set1_epi32(stride | 1 << 16);
-    auto lerp = [](__m128i a, __m128i b, __m128i w) {
-        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w));
-    };
+    auto lerp = lerpEpi16;
     for (int q = 0; q < quads; ++q, out += 4, Sv = _mm_add_epi32(Sv, dS4), Tv = _mm_add_epi32(Tv, dT4)) {
         // Texel offsets y * stride + x for the four samples in one multiply-add (both
         // fit 16 bits); each sample's two texels of a row are one 64-bit load.
@@ -537,9 +552,9 @@ ENG_SIMD_CLONES void bilinearQuadsSse2(uint32_t* __restrict out, int quads,
                                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r3 + stride))), 0xD8);
         __m128i any = _mm_or_si128(_mm_or_si128(t01, t23), _mm_or_si128(b01, b23));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;  // all clear
-        // Weights f * 256 per pixel, spread over its four channel lanes.
-        __m128i fx = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Sv, 9), m7f), 8);
-        __m128i fy = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Tv, 9), m7f), 8);
+        // Weights f << kWeightShift per pixel, spread over its four channel lanes.
+        __m128i fx = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Sv, 9), m7f), kWeightShift);
+        __m128i fy = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Tv, 9), m7f), kWeightShift);
         fx = _mm_packs_epi32(fx, fx);
         fy = _mm_packs_epi32(fy, fy);
         fx = _mm_unpacklo_epi16(fx, fx);
@@ -648,7 +663,7 @@ ENG_SIMD_CLONES void bilinearQuadsRowSse2(uint32_t* __restrict out, int quads,
     const bool modulate = tinted || scale != 256;
     const uint32_t* row0 = tex + size_t(T >> 16) * size_t(stride);
     const uint32_t* row1 = row0 + stride;
-    const __m128i wy = _mm_set1_epi16(short(((T >> 9) & 0x7F) << 8));
+    const __m128i wy = _mm_set1_epi16(short(((T >> 9) & 0x7F) << kWeightShift));
 #if defined(__x86_64__) && defined(__GNUC__)
     if (quads >= 2 && haveAvx2()) {
         int done = bilinearOctsRowAvx2(out, quads / 2, row0, row1, S, dS, ((T >> 9) & 0x7F) << 8, scale, tinted, tint);
@@ -659,9 +674,7 @@ ENG_SIMD_CLONES void bilinearQuadsRowSse2(uint32_t* __restrict out, int quads,
 #endif
     __m128i Sv = _mm_add_epi32(_mm_set1_epi32(S), _mm_setr_epi32(0, dS, 2 * dS, 3 * dS));
     const __m128i dS4 = _mm_set1_epi32(4 * dS);
-    auto lerp = [](__m128i a, __m128i b, __m128i w) {
-        return _mm_add_epi16(a, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(b, a), 1), w));
-    };
+    auto lerp = lerpEpi16;
     for (int q = 0; q < quads; ++q, out += 4, Sv = _mm_add_epi32(Sv, dS4)) {
         alignas(16) int xs[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_srli_epi32(Sv, 16));
@@ -674,7 +687,7 @@ ENG_SIMD_CLONES void bilinearQuadsRowSse2(uint32_t* __restrict out, int quads,
         __m128i b01 = pair(row1, xs[0], xs[1]), b23 = pair(row1, xs[2], xs[3]);
         __m128i any = _mm_or_si128(_mm_or_si128(t01, t23), _mm_or_si128(b01, b23));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;  // all clear
-        __m128i fx = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Sv, 9), m7f), 8);
+        __m128i fx = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(Sv, 9), m7f), kWeightShift);
         fx = _mm_packs_epi32(fx, fx);
         fx = _mm_unpacklo_epi16(fx, fx);
         __m128i wxl = _mm_unpacklo_epi32(fx, fx), wxh = _mm_unpackhi_epi32(fx, fx);

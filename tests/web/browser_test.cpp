@@ -306,7 +306,8 @@ TEST_F(WebPage, ANormalPageReachesTheMainMenu) {
     // The figures, for whoever reads the test's output.
     std::cout << "web page: " << json_integer_value(json_object_get(live, "bytes")) << " bytes loaded, first frame at "
               << json_number_value(json_object_get(live, "firstFrameMs")) << " ms, main menu at " << menu
-              << " ms; frames with the canvas " << json_dumps(render, JSON_COMPACT) << "; chapter 1 frames drawn "
+              << " ms; frames with the canvas " << json_dumps(render, JSON_COMPACT) << "; chapter 1 frames ("
+              << (json_is_true(get("isolated")) ? "5 us" : "100 us") << " clock) drawn "
               << json_dumps(json_object_get(get("scriptStats"), "draw"), JSON_COMPACT) << ", with the canvas "
               << json_dumps(json_object_get(get("scriptStats"), "render"), JSON_COMPACT) << "\n";
 }

@@ -1,10 +1,15 @@
 // Plays the game in Debian's headless Chromium (through playwright-core, never a browser
 // of its own) and writes down what the page did; tests/web/browser_test.cpp checks it.
 //
-//   node tests/web/drive.js --site build-web --script SCRIPT --out DIR
+//   node tests/web/drive.js --site build-web --script SCRIPT --out DIR [--profile FILE]
+//
+// --profile writes a CPU profile (.cpuprofile, for Chromium's DevTools) of the played
+// script; link the page with --profiling-funcs to see the wasm functions' names.
+// PELORA_CHROMIUM_ARGS adds arguments to Chromium's (e.g. --js-flags=--no-liftoff).
 //
 // It serves the site on 127.0.0.1 (an ephemeral port) and blocks every other address.
-//   1. A `?test` page on a fresh profile plays SCRIPT (the headless runner's format) in
+//   1. A `?test` page on a fresh profile, cross-origin isolated (so that its frame times
+//      are measured on a 5 us clock), plays SCRIPT (the headless runner's format) in
 //      the runner's virtual time: the page is stepped frame by frame, taps and drags are
 //      real mouse events on the canvas, `key back` is the Escape key. A screenshot is
 //      taken at every scene switch and `shot`, named as the runner's --shots names them.
@@ -12,8 +17,9 @@
 //      a press on a bar is nobody's.
 //   2. The page reloaded (same profile): the settings kept, the grown-up gate in front
 //      of the main menu's store link, and a feed request through fetch().
-//   3. A normal page (the browser's own animation frames) on a fresh profile: the
-//      figures (load, first frame, main menu, frame times).
+//   3. A normal page (the browser's own animation frames) on a fresh profile, served
+//      as a plain static server serves it (not isolated): the figures (load, first
+//      frame, main menu, frame times).
 // DIR gets events.log (the console's event-log lines), shots/, reload-events.log and
 // result.json; the exit status is 0 when the page could be driven at all.
 'use strict';
@@ -40,6 +46,7 @@ function args() {
     if (k === '--site') a.site = v[++i];
     else if (k === '--script') a.script = v[++i];
     else if (k === '--out') a.out = v[++i];
+    else if (k === '--profile') a.profile = v[++i];
     else throw new Error('unknown option ' + k);
   }
   if (!a.script) throw new Error('--script is required');
@@ -74,7 +81,15 @@ function serve(root) {
         data = Buffer.from(data.toString('utf8').replace(
           '<meta name="pelora-feed-server" content="">', '<meta name="pelora-feed-server" content="' + origin + '">'));
       }
-      res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+      const headers = { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+      // `?isolated`: the page cross-origin isolated, as a server sending these two headers
+      // makes it; its clock then ticks in 5 us steps instead of 100 us, fine enough for the
+      // frame figures. (Everything the page loads is its own origin's.)
+      if (path.basename(file) === 'index.html' && url.searchParams.has('isolated')) {
+        headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+        headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+      }
+      res.writeHead(200, headers);
       res.end(data);
     });
   });
@@ -104,7 +119,8 @@ async function openContext(chromium, executablePath, viewport) {
     // The browser's own autoplay rule, so the page must unlock sound with a touch.
     ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required', '--mute-audio'],
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required'],
+           '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required',
+           ...(process.env.PELORA_CHROMIUM_ARGS || '').split(' ').filter(Boolean)],
   });
   context.profile = profile;
   return context;
@@ -316,14 +332,26 @@ async function scripted(chromium, exe, origin, opts, result) {
   const w = watch(page, origin);
   await fence(context, origin, w.blocked);
   try {
-    await loadTestPage(page, origin, 'test');
+    await loadTestPage(page, origin, 'test&isolated');
+    result.isolated = await run(page, () => self.crossOriginIsolated === true);
     const text = fs.readFileSync(opts.script, 'utf8');
     const parsed = await run(page, ([t, n]) => JSON.parse(UTF8ToString(Module.ccall('web_parse_script', 'number', ['string', 'string'], [t, n]))), [text, opts.script]);
     if (parsed.error) throw new Error(parsed.error);
     const player = new Player(page, opts.out);
+    // A CPU profile of the played script (link the page with --profiling-funcs for names).
+    if (opts.profile) {
+      page.profiler = await page.context().newCDPSession(page);
+      await page.profiler.send('Profiler.enable');
+      await page.profiler.send('Profiler.setSamplingInterval', { interval: 100 });
+      await page.profiler.send('Profiler.start');
+    }
     await player.play(parsed.commands);
     // As the storyboard does: let the last step's answer reach the pictures.
     await player.wait(2.0);
+    if (opts.profile) {
+      const { profile } = await page.profiler.send('Profiler.stop');
+      fs.writeFileSync(opts.profile, JSON.stringify(profile));
+    }
     const st = await player.state();
     result.audioAtEnd = st.audio;
     result.soundsStarted = st.soundsStarted;

@@ -55,7 +55,11 @@ for p in zlib libpng1.6 jansson sqlite3; do
   dpkg-source --no-check -x ./"${p}_${got#*:}".dsc "src/$p/tree" >&2 >/dev/null
 done
 P=$STAGE
-CFLAGS=(-O2)
+# As the page's own code is built: every picture a screen shows first is inflated and
+# unfiltered by zlib and libpng (-O3 below), inside that frame (the page has no threads to
+# decode ahead on), and without bulk memory each row's memcpy is a call out to JavaScript.
+# SQLite and jansson stay at -O2: not in a frame's way, and smaller.
+CFLAGS=(-O2 -msimd128 -mbulk-memory -mnontrapping-fptoint -msign-ext)
 
 # Compiles the given .c files into lib/NAME.a with the given flags, JOBS at a time.
 archive() {
@@ -72,13 +76,13 @@ archive() {
 # --- zlib (its CMake wants win32/ files the dfsg tarball drops: plain emcc instead)
 Z=$WORK/src/zlib/tree
 for f in zlib.h zconf.h; do cp "$Z/$f" "$P/include/"; done
-archive libz -DHAVE_UNISTD_H -- $(for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do echo "$Z/$f.c"; done)
+archive libz -O3 -DHAVE_UNISTD_H -- $(for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do echo "$Z/$f.c"; done)
 
 # --- libpng
 L=$WORK/src/libpng1.6/tree
 cp "$L/scripts/pnglibconf.h.prebuilt" "$P/include/pnglibconf.h"
 cp "$L/png.h" "$L/pngconf.h" "$P/include/"
-archive libpng16 -I"$P/include" -- $(ls "$L"/png*.c | grep -v -e pngtest.c)
+archive libpng16 -O3 -I"$P/include" -- $(ls "$L"/png*.c | grep -v -e pngtest.c)
 ln -sf libpng16.a "$P/lib/libpng.a"
 
 # --- jansson (its configure runs dozens of full emcc links: two small headers instead)

@@ -34,7 +34,8 @@
 
 // --- the page side (page.js) -----------------------------------------------------------------
 
-EM_JS(void, js_present, (const uint8_t* pixels, int w, int h), { Module.page.present(pixels, w, h); });
+EM_JS(void, js_present, (const uint8_t* pixels, int w, int h, const int* boxes, int count),
+      { Module.page.present(pixels, w, h, boxes, count); });
 EM_JS(void, js_event_line, (const char* line), { Module.page.eventLine(UTF8ToString(line)); });
 EM_JS(void, js_note, (const char* text), { Module.page.note(UTF8ToString(text)); });
 EM_JS(void, js_open_gated, (const char* url, const char* address),
@@ -48,8 +49,9 @@ EM_JS(char*, js_feed_server, (), {
     stringToUTF8(s, p, n);
     return p;
 });
+// `scene` is null when it is the one last published: no new string in the page each frame.
 EM_JS(void, js_state, (int frames, double time, const char* scene, int touching, double lx, double ly, double inputs),
-      { Module.page.setState(frames, time, UTF8ToString(scene), touching, lx, ly, inputs); });
+      { Module.page.setState(frames, time, scene ? UTF8ToString(scene) : null, touching, lx, ly, inputs); });
 EM_JS(void, js_started, (int ok), { Module.page.started(!!ok); });
 
 namespace eng {
@@ -57,22 +59,25 @@ namespace {
 
 constexpr int kWidth = 960, kHeight = 640;
 
-// Frame times, kept as a histogram of 0.1 ms bins (the last one takes the rest).
+// Frame times, kept as a histogram of 10 us bins up to 100 ms (the last one takes the
+// rest): a median frame takes well under a millisecond. The browser's clock ticks in
+// 5 us steps on a cross-origin isolated page, 100 us otherwise.
 struct FrameStats {
-    std::array<uint32_t, 1000> bins{};
+    static constexpr double kBinsPerMs = 100.0;
+    std::array<uint32_t, 10000> bins{};
     uint64_t count = 0;
     double sum = 0, max = 0;
     void add(double ms) {
         ++count;
         sum += ms;
         max = std::max(max, ms);
-        bins[std::min<size_t>(bins.size() - 1, size_t(std::max(0.0, ms) * 10.0))]++;
+        bins[std::min<size_t>(bins.size() - 1, size_t(std::max(0.0, ms) * kBinsPerMs))]++;
     }
     double percentile(double p) const {
         if (!count) return 0;
-        uint64_t want = uint64_t(std::ceil(p * double(count))), seen = 0;
+        uint64_t want = std::max<uint64_t>(1, uint64_t(std::ceil(p * double(count)))), seen = 0;
         for (size_t i = 0; i < bins.size(); ++i)
-            if ((seen += bins[i]) >= want) return (double(i) + 0.5) / 10.0;
+            if ((seen += bins[i]) >= want) return std::min(max, (double(i) + 0.5) / kBinsPerMs);
         return max;
     }
 };
@@ -102,7 +107,11 @@ void publishState() {
     Page& p = page();
     std::string scene = HeadlessRunner::sceneName(Director::get().getActiveScene());
     Vec2 l = p.input.lastLocation();
-    js_state(int(p.frames), p.time, scene.c_str(), p.input.isTouching() ? 1 : 0, l.x, l.y, double(p.input.delivered()));
+    static std::string published;
+    bool same = !published.empty() && scene == published;
+    if (!same) published = scene;
+    js_state(int(p.frames), p.time, same ? nullptr : scene.c_str(), p.input.isTouching() ? 1 : 0, l.x, l.y,
+             double(p.input.delivered()));
 }
 
 // One engine frame; true when it ended with a new scene on the stage (as the storyboard
@@ -129,7 +138,11 @@ void present() {
     double t0 = emscripten_get_now();
     p.renderer->renderRunningScene();
     double t1 = emscripten_get_now();
-    js_present(p.renderer->pixels(), p.renderer->width(), p.renderer->height());
+    // Only the boxes the renderer repainted go to the canvas (none when nothing changed).
+    const std::vector<PixelBox>& boxes = p.renderer->changedBoxes();
+    static_assert(sizeof(PixelBox) == 4 * sizeof(int), "the page reads boxes as four ints: x0, y0, x1, y1");
+    js_present(p.renderer->pixels(), p.renderer->width(), p.renderer->height(),
+               boxes.empty() ? nullptr : &boxes.front().x0, int(boxes.size()));
     double t2 = emscripten_get_now();
     p.draw.add(t1 - t0);
     p.render.add(t2 - t0);
@@ -157,7 +170,7 @@ void animationFrame() {
 
 std::string statsJson(const char* name, const FrameStats& s) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "\"%s\":{\"frames\":%llu,\"meanMs\":%.3f,\"medianMs\":%.2f,\"p95Ms\":%.2f,\"maxMs\":%.3f}",
+    std::snprintf(buf, sizeof buf, "\"%s\":{\"frames\":%llu,\"meanMs\":%.3f,\"medianMs\":%.3f,\"p95Ms\":%.3f,\"maxMs\":%.3f}",
                   name, (unsigned long long)s.count, s.count ? s.sum / double(s.count) : 0.0, s.percentile(0.5),
                   s.percentile(0.95), s.max);
     return buf;

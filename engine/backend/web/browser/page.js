@@ -9,7 +9,7 @@
 //   ?seed=N      the seed of the game's random source (else a fresh one each launch)
 // The feed server is the page's own setting: <meta name="pelora-feed-server"> in
 // index.html, empty (offline) unless whoever serves the page fills it in.
-/* global Module, FS, IDBFS, HEAPU8, addRunDependency, removeRunDependency, _malloc, _free */
+/* global Module, FS, IDBFS, HEAPU8, HEAP32, addRunDependency, removeRunDependency, _malloc, _free */
 
 Module.page = (function () {
   'use strict';
@@ -40,10 +40,13 @@ Module.page = (function () {
     const m = document.querySelector('meta[name="pelora-feed-server"]');
     return (m && m.content ? m.content : '').trim();
   };
+  // Called after every shown frame: it changes the state in place (a scene of null: the
+  // same as before).
   P.setState = (frames, time, scene, touching, lx, ly, inputs) => {
     const s = P.state;
-    s.frames = frames; s.time = time; s.scene = scene; s.touching = !!touching;
-    s.touch = [lx, ly]; s.inputs = inputs;
+    s.frames = frames; s.time = time; s.touching = !!touching; s.inputs = inputs;
+    if (scene !== null) s.scene = scene;
+    s.touch[0] = lx; s.touch[1] = ly;
   };
   P.started = (ok) => {
     P.state.launched = ok;
@@ -53,19 +56,38 @@ Module.page = (function () {
 
   // --- the canvas -------------------------------------------------------------------------
   let canvas = null, ctx = null;
+  let image = null, imageBuffer = null, imagePtr = 0, wholeNext = true;
   function screen() {
     if (!canvas) {
       canvas = document.getElementById('screen');
       ctx = canvas.getContext('2d', { alpha: false });
+      // A context the browser dropped and gave back is blank: the next frame goes up whole.
+      canvas.addEventListener('contextrestored', () => { wholeNext = true; });
     }
     return canvas;
   }
-  P.present = (ptr, w, h) => {
+  // The frame (w x h premultiplied RGBA at ptr) and the boxes of it the renderer repainted
+  // (count of x0, y0, x1, y1 ints at boxes): only those are copied to the canvas. The
+  // ImageData is a view of the wasm memory, made again only when memory growth replaces
+  // the buffer. The frame is premultiplied and opaque, so it is also the straight colour
+  // the canvas wants.
+  P.present = (ptr, w, h, boxes, count) => {
     const c = screen();
-    if (c.width !== w || c.height !== h) { c.width = w; c.height = h; }
-    // A fresh view each frame: growing the wasm memory replaces its buffer. The frame is
-    // premultiplied and opaque, so it is also the straight colour the canvas wants.
-    ctx.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4), w, h), 0, 0);
+    if (c.width !== w || c.height !== h) { c.width = w; c.height = h; wholeNext = true; }
+    if (!image || imageBuffer !== HEAPU8.buffer || imagePtr !== ptr || image.width !== w || image.height !== h) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4), w, h);
+      imageBuffer = HEAPU8.buffer;
+      imagePtr = ptr;
+    }
+    if (wholeNext) {
+      ctx.putImageData(image, 0, 0);
+      wholeNext = false;
+    } else {
+      for (let i = 0, b = boxes >> 2; i < count; i++, b += 4) {
+        const x0 = HEAP32[b], y0 = HEAP32[b + 1];
+        ctx.putImageData(image, 0, 0, x0, y0, HEAP32[b + 2] - x0, HEAP32[b + 3] - y0);
+      }
+    }
     if (P.state.firstFrameMs < 0) P.state.firstFrameMs = performance.now();
   };
 
