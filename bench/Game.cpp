@@ -182,6 +182,8 @@ bool runChildMode(const std::string& mode, const std::string& arg) {
         GameApplication app;
         auto runner = launchGame(app);
         Renderer r(960, 640);
+        rusage u0{};
+        getrusage(RUSAGE_SELF, &u0);
         auto t0 = Clock::now();
         Scene* scene = screens::createScene(arg);
         if (!scene) return true;
@@ -195,6 +197,13 @@ bool runChildMode(const std::string& mode, const std::string& arg) {
         double took = std::chrono::duration<double, std::milli>(t3 - t0).count();
         std::printf("%.4f\n", took);
         if (std::getenv("PELORA_BENCH_DETAIL")) {
+            rusage u1{};
+            getrusage(RUSAGE_SELF, &u1);
+            auto cpu = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+            std::printf("process cpu %.2f ms (user %.2f, system %.2f), %ld page faults\n",
+                        cpu(u1.ru_utime) + cpu(u1.ru_stime) - cpu(u0.ru_utime) - cpu(u0.ru_stime),
+                        cpu(u1.ru_utime) - cpu(u0.ru_utime), cpu(u1.ru_stime) - cpu(u0.ru_stime),
+                        u1.ru_minflt - u0.ru_minflt);
             auto m = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
             std::set<const Texture*> drawn;
             double px = 0;

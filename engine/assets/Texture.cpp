@@ -1,5 +1,6 @@
 #include "engine/assets/Texture.h"
 
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <pthread.h>
 
 #include "engine/assets/ImageCodec.h"
+#include "engine/assets/RunPicture.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -43,9 +45,9 @@ inline void premultiplyPixel(const uint8_t* s, uint8_t* d) {
 }
 
 // Premultiplies n pixels from src into dst (which may be src); answers whether all were
-// opaque. Most of a picture is opaque: eight pixels at a time are looked at with one
-// branch-free test of their alpha bytes and, when all are opaque, moved as one block
-// (or, in place, left as they are).
+// opaque. Most of a picture is opaque or clear: eight pixels at a time are looked at with
+// one branch-free test of their alpha bytes and, when all are opaque, moved as one block
+// (or, in place, left as they are), when all are clear, zeroed.
 bool premultiply(const uint8_t* src, uint8_t* dst, size_t n) {
     unsigned allAlpha = 255;
     size_t i = 0;
@@ -62,6 +64,12 @@ bool premultiply(const uint8_t* src, uint8_t* dst, size_t n) {
         bool opaque = (all & kAlpha) == kAlpha;
         if (opaque) {
             if (d != s) std::memcpy(d, s, 32);
+            continue;
+        }
+        // Clear pixels (the margins of most sprites) premultiply to zero, whatever colour.
+        if (((w[0] | w[1] | w[2] | w[3]) & kAlpha) == 0) {
+            allAlpha = 0;
+            std::memset(d, 0, 32);
             continue;
         }
         for (int k = 0; k < 8; ++k) {
@@ -104,9 +112,11 @@ Texture* Texture::adoptRGBA(int width, int height, std::vector<uint8_t>&& rgba, 
 struct PictureDecode {
     std::once_flag once;
     std::shared_ptr<const std::vector<uint8_t>> file;
+    bool runs = false;  // the file is a RunPicture, not a PNG
     int width = 0, height = 0;
     std::shared_ptr<const DecodedPixels> result;
     std::string failure;
+    std::atomic<bool> done{false};
 
     void run() {
         std::call_once(once, [this] {
@@ -117,8 +127,13 @@ struct PictureDecode {
             ImageLimits limits;
             limits.maxWidth = limits.maxHeight = Texture::kMaxSide;
             limits.maxPixels = std::max(limits.maxPixels, n);
-            if (file && ImageCodec::decodePngInto(file->data(), file->size(), width, height, d->rgba.data(), &why,
-                                                  limits)) {
+            bool opaque = false;
+            if (file && runs &&
+                RunPicture::decode(file->data(), file->size(), width, height, d->rgba.data(), opaque, &why)) {
+                d->opaque = opaque;  // premultiplied by the baker
+            } else if (file && !runs &&
+                       ImageCodec::decodePngInto(file->data(), file->size(), width, height, d->rgba.data(), &why,
+                                                 limits)) {
                 d->opaque = premultiply(d->rgba.data(), d->rgba.data(), n);
             } else {
                 std::memset(d->rgba.data(), 0, d->rgba.size());
@@ -126,6 +141,7 @@ struct PictureDecode {
             }
             result = std::move(d);
             file.reset();
+            done.store(true, std::memory_order_release);
         });
     }
 };
@@ -206,6 +222,13 @@ Texture* Texture::newFromPng(std::shared_ptr<const std::vector<uint8_t>> file, i
     return t;
 }
 
+Texture* Texture::newFromRuns(std::shared_ptr<const std::vector<uint8_t>> file, int width, int height,
+                              const std::string& name) {
+    Texture* t = newFromPng(std::move(file), width, height, name);
+    if (t) t->pending_->runs = true;
+    return t;
+}
+
 Texture* Texture::newFromDecoded(std::shared_ptr<const DecodedPixels> pixels, int width, int height,
                                  const std::string& name) {
     size_t n = sizeOk(width, height) ? size_t(width) * size_t(height) : 0;
@@ -238,6 +261,10 @@ void Texture::decodeQuietly() const {
     pixels_ = pending_->result;
     failure_ = pending_->failure;
     pending_.reset();
+}
+
+bool Texture::isReady() const {
+    return pixels_ || (pending_ && pending_->done.load(std::memory_order_acquire));
 }
 
 void Texture::decodeAhead(bool urgent) const {

@@ -68,6 +68,9 @@ public:
     // pixels), logs why and is recorded as a missing "file" asset under `name`.
     static Texture* newFromPng(std::shared_ptr<const std::vector<uint8_t>> file, int width, int height,
                                const std::string& name);
+    // The same for the bytes of a RunPicture (already premultiplied).
+    static Texture* newFromRuns(std::shared_ptr<const std::vector<uint8_t>> file, int width, int height,
+                                const std::string& name);
     // A texture of pixels decoded before (by a texture of the same file).
     static Texture* newFromDecoded(std::shared_ptr<const DecodedPixels> pixels, int width, int height,
                                    const std::string& name);
@@ -85,6 +88,9 @@ public:
 
     // Whether the pixels are in memory yet.
     bool isDecoded() const { return pixels_ != nullptr; }
+    // Whether they are, or a background thread has finished decoding them (the next
+    // request for them does not wait).
+    bool isReady() const;
     // Decodes the pixels if they are not yet; a file that fails is logged and recorded.
     void decode() const;
     // Decodes without logging or recording (decode() later reports a failure): for worker

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/RunPicture.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -71,6 +72,26 @@ void TextureCache::dropKept() {
     keptBytes_ = 0;
 }
 
+std::shared_ptr<const std::vector<uint8_t>> TextureCache::quickForm(const std::string& path,
+                                                                     const std::string& file,
+                                                                     const std::vector<uint8_t>& png, int w,
+                                                                     int h) const {
+    auto runs = std::make_shared<std::vector<uint8_t>>();
+    if (!FileUtils::readFile(path + RunPicture::suffix(), *runs, kMaxFileBytes)) return nullptr;  // none
+    RunPicture::Header head;
+    std::string why;
+    if (!RunPicture::readHeader(runs->data(), runs->size(), head, &why, limits_)) {
+    } else if (head.width != w || head.height != h ||
+               !RunPicture::matches(runs->data(), runs->size(), head, png.data(), png.size())) {
+        why = "not made from this picture, or damaged";
+    } else {
+        return runs;
+    }
+    // The PNG is the picture: it still shows, and a developer learns why it is slower.
+    Log::write("texture: %s%s is unusable (%s); decoding the PNG", file.c_str(), RunPicture::suffix(), why.c_str());
+    return nullptr;
+}
+
 std::string TextureCache::keyFor(const std::string& file) const {
     return FileUtils::get().findFile(file);
 }
@@ -114,7 +135,9 @@ Texture* TextureCache::addImage(const std::string& file) {
         MissingAssets::record("file", file);
         return nullptr;
     }
-    Texture* t = Texture::newFromPng(std::move(data), w, h, file);
+    Texture* t = nullptr;
+    if (auto runs = quickForm(path, file, *data, w, h)) t = Texture::newFromRuns(std::move(runs), w, h, file);
+    else t = Texture::newFromPng(std::move(data), w, h, file);
     if (!t) {
         Log::write("texture: %s is too large (%dx%d)", file.c_str(), w, h);
         MissingAssets::record("file", file);
@@ -122,8 +145,16 @@ Texture* TextureCache::addImage(const std::string& file) {
     }
     textures_[path] = t;  // the cache keeps the creator's reference
     stamps_[path] = stamp;
-    if (decodeAhead_) t->decodeAhead();
+    if (decodeAhead_) loaded_.push_back(path);
     return t;
+}
+
+void TextureCache::startDecodingLoaded() {
+    std::vector<std::string> paths;
+    paths.swap(loaded_);
+    for (const std::string& path : paths)
+        if (auto it = textures_.find(path); it != textures_.end() && !it->second->isReady())
+            it->second->decodeAhead();
 }
 
 void TextureCache::removeTexture(Texture* texture) {
@@ -166,6 +197,7 @@ void TextureCache::invalidatePath(const std::string& fullPath) {
 void TextureCache::removeAllTextures() {
     std::map<std::string, Texture*> all;
     all.swap(textures_);
+    loaded_.clear();
     for (auto& [key, t] : all) letGo(key, t);
     stamps_.clear();
 }

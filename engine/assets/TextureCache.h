@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/ImageCodec.h"
 #include "engine/assets/Texture.h"
@@ -29,7 +30,8 @@ public:
     static constexpr size_t kMaxFileBytes = size_t(32) << 20;
 
     // The texture of a picture file, loaded on first use. A missing or undecodable file is
-    // recorded as a missing "file" asset and gives null.
+    // recorded as a missing "file" asset and gives null. A RunPicture baked beside the
+    // file and made from it ("home.png.rle") is decoded instead of the PNG.
     Texture* addImage(const std::string& file);
     // The cached texture for a file, or null; never loads, never records.
     Texture* getTextureForKey(const std::string& file) const;
@@ -46,12 +48,21 @@ public:
 
     size_t size() const { return textures_.size(); }
 
-    // With decoding ahead on, a picture loaded from a file starts decoding on a background
-    // thread at once, so that a new screen's pictures are mostly ready by its first frame.
+    // With decoding ahead on, the pictures loaded from files are decoded on background
+    // threads once the next frame has been painted (startDecodingLoaded), so that they are
+    // ready when a later frame shows them. Not at once: a new screen loads many more
+    // pictures than its first frame draws, and that frame decodes its own on every thread
+    // it has; background decoding then would only compete with it (for processors and for
+    // fresh memory, whose first touch the kernel serves one page at a time).
     // Off at start (a headless run that draws nothing needs no pixels); a Renderer turns
     // it on.
     void setDecodeAhead(bool on) { decodeAhead_ = on; }
     bool decodeAhead() const { return decodeAhead_; }
+    // Hands the pictures loaded since the last call, and not decoded yet, to the
+    // background threads (a Renderer calls this after painting a frame).
+    void startDecodingLoaded();
+    // Pictures loaded and waiting for startDecodingLoaded.
+    size_t loadedNotStarted() const { return loaded_.size(); }
 
     // Bytes of decoded pixels kept for textures that are gone (at most the budget).
     size_t keptBytes() const { return keptBytes_; }
@@ -66,6 +77,9 @@ private:
     friend class Engine;
     TextureCache() = default;
     std::string keyFor(const std::string& file) const;
+    // The RunPicture baked beside a PNG, when there is one made from these very bytes.
+    std::shared_ptr<const std::vector<uint8_t>> quickForm(const std::string& path, const std::string& file,
+                                                          const std::vector<uint8_t>& png, int w, int h) const;
 
     // Called with a texture the cache stops holding.
     void letGo(const std::string& path, Texture* t);
@@ -83,6 +97,7 @@ private:
     std::map<std::string, std::list<Kept>::iterator> keptByStamp_;
     size_t keptBytes_ = 0, keptBudget_ = kKeptBudget;
     bool decodeAhead_ = false;
+    std::vector<std::string> loaded_;  // resolved paths loaded since startDecodingLoaded
     ImageLimits limits_;
 };
 

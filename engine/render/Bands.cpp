@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -34,12 +35,28 @@ public:
         }
         wake_.notify_all();
         work(job, count);
+        // The helpers are finishing their last jobs (a band takes tens of microseconds):
+        // wait for them awake for a while, as going to sleep and being woken again can
+        // cost more than the wait on a machine whose idle processors doze.
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinMicros);
+        for (int i = 0; active_.load(std::memory_order_acquire) != 0; ++i) {
+            pause();
+            if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) break;
+        }
         std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [this] { return active_ == 0; });
+        done_.wait(lock, [this] { return active_.load(std::memory_order_relaxed) == 0; });
         job_ = nullptr;
     }
 
 private:
+    static constexpr int kSpinMicros = 2000;
+
+    static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+
     // Answers how many helpers there are (fewer where threads cannot be made, as in a
     // browser build without them: there the first refusal is the answer for good, rather
     // than an exception thrown and caught at every run).
@@ -72,7 +89,7 @@ private:
             lock.unlock();
             work(*job, count);
             lock.lock();
-            if (--active_ == 0) done_.notify_one();
+            if (active_.fetch_sub(1, std::memory_order_release) == 1) done_.notify_one();
         }
     }
 
@@ -82,7 +99,7 @@ private:
     bool refused_ = false;  // the system would not start a thread
     const std::function<void(int)>* job_ = nullptr;
     int count_ = 0;
-    int active_ = 0;   // helpers still working on this generation
+    std::atomic<int> active_{0};  // helpers still working on this generation
     int invited_ = 0;  // helpers still to join this generation
     uint64_t generation_ = 0;
     std::atomic<int> next_{0};

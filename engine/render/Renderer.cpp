@@ -206,11 +206,15 @@ void Renderer::finishRender() {
     shown_.swap(recorded_);
     recorded_.clear();
     frameKnown_ = true;
+    // This frame had every thread for its own pictures; the others loaded with them can
+    // now decode in the background.
+    TextureCache::get().startDecodingLoaded();
 }
 
 void Renderer::renderList(const DrawList& list) {
     paint(list, {{0, 0, width_, height_}});
     frameKnown_ = false;
+    TextureCache::get().startDecodingLoaded();
 }
 
 void Renderer::submit(const DrawCmd& c) {
@@ -387,8 +391,10 @@ struct TexSampler {
     double sBase, sPerU, tBase, tPerV;  // s = sBase + u * sPerU, t = tBase + v * tPerV
     px::Modulation mod;
 
+    // Without texels it only answers whether anything shows: recording a command must not
+    // decode its picture (the paint decodes a frame's new pictures together, in parallel).
     bool setup(const Texture& tex, const Rect& src, const Rect& dst, bool flipX, float opacity,
-               Color3 tint) {
+               Color3 tint, bool withTexels = true) {
         int tw = tex.width(), th = tex.height();
         if (tw <= 0 || th <= 0) return false;
         double x0 = std::clamp(double(src.minX()), 0.0, double(tw));
@@ -396,7 +402,7 @@ struct TexSampler {
         double y0 = std::clamp(double(src.minY()), 0.0, double(th));
         double y1 = std::clamp(double(src.maxY()), 0.0, double(th));
         if (!(x1 > x0) || !(y1 > y0)) return false;
-        texels = reinterpret_cast<const uint32_t*>(tex.pixels().data());
+        texels = withTexels ? reinterpret_cast<const uint32_t*>(tex.pixels().data()) : nullptr;
         texW = tw;
         int ix0 = int(std::floor(x0)), iy0 = int(std::floor(y0));
         lastX = std::max(ix0, int(std::ceil(x1)) - 1);
@@ -1048,7 +1054,7 @@ void drawCommand(const DrawCmd& c, Target& tg) {
 void Renderer::drawTexture(const Texture& tex, const Rect& src, const Rect& dst,
                            const Affine& world, float opacity, Color3 tint, bool flipX) {
     TexSampler ts;
-    if (!ts.setup(tex, src, dst, flipX, opacity, tint)) return;
+    if (!ts.setup(tex, src, dst, flipX, opacity, tint, false)) return;
     DrawCmd c;
     c.kind = DrawCmd::Kind::Texture;
     c.texture = &tex;
@@ -1071,7 +1077,7 @@ void Renderer::drawTextureSector(const Texture& tex, const Rect& src, const Rect
         return;
     }
     TexSampler ts;
-    if (!ts.setup(tex, src, dst, false, opacity, tint)) return;
+    if (!ts.setup(tex, src, dst, false, opacity, tint, false)) return;
     DrawCmd c;
     c.kind = DrawCmd::Kind::Sector;
     c.texture = &tex;

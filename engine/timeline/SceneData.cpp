@@ -27,7 +27,14 @@ public:
         std::call_once(once, [] { json_set_alloc_funcs(&ParseArena::allocate, &ParseArena::release); });
         current() = this;
     }
-    ~ParseArena() { current() = previous_; }
+    ~ParseArena() {
+        current() = previous_;
+        // The standard blocks stay with the thread for its next parse: a screen parses a
+        // few files in a row, and memory touched once costs nothing the second time.
+        auto& spare = spares();
+        for (Block& b : blocks_)
+            if (b.size == kBlock && spare.size() < kSpareBlocks) spare.push_back(std::move(b.bytes));
+    }
     ParseArena(const ParseArena&) = delete;
     ParseArena& operator=(const ParseArena&) = delete;
 
@@ -50,7 +57,13 @@ private:
         n = (n + 15) & ~size_t(15);
         if (blocks_.empty() || used_ + n > blockSize(blocks_.size() - 1)) {
             size_t size = std::max(kBlock, n);
-            blocks_.push_back({std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]), size});
+            auto& spare = spares();
+            if (size == kBlock && !spare.empty()) {
+                blocks_.push_back({std::move(spare.back()), size});
+                spare.pop_back();
+            } else {
+                blocks_.push_back({std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]), size});
+            }
             if (!blocks_.back().bytes) {
                 blocks_.pop_back();
                 return nullptr;  // jansson reports it as out of memory
@@ -72,6 +85,11 @@ private:
     size_t blockSize(size_t i) const { return blocks_[i].size; }
 
     static constexpr size_t kBlock = 256 * 1024;
+    static constexpr size_t kSpareBlocks = 4;  // kept per thread between parses (1 MiB)
+    static std::vector<std::unique_ptr<uint8_t[]>>& spares() {
+        thread_local std::vector<std::unique_ptr<uint8_t[]>> blocks;
+        return blocks;
+    }
     struct Block {
         std::unique_ptr<uint8_t[]> bytes;
         size_t size;

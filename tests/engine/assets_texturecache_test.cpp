@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Texture.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Engine.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
 #include "tests/engine/assets_test_support.h"
 
@@ -101,6 +106,47 @@ TEST_F(TextureCacheTest, ARemovedPictureComesBackWithoutDecodingUnlessItsFileCha
     EXPECT_EQ(changed->pixels()[1], 0);
 }
 
+// Once something draws, a frame decodes the pictures it shows, all of them reported as
+// before; the others loaded with them wait for that frame and then decode in the
+// background, so that they are ready when shown.
+TEST_F(TextureCacheTest, AFrameDecodesItsPicturesAndTheOthersLoadedWithThemDecodeAfterIt) {
+    std::vector<uint8_t> png = pngOf(solidImage(16, 16, 9, 9, 9));
+    for (size_t i = png.size() / 2; i < png.size() - 12; ++i) png[i] ^= 0x5A;  // the pixel data
+    root.write("damaged.png", png);
+    Renderer r(40, 30);
+    r.setDesignSize({40, 30});
+    ASSERT_TRUE(cache().decodeAhead());
+    Node* stage = Node::create();
+    stage->retain();
+    Sprite* shown = Sprite::create("big.png");
+    shown->setAnchorPoint({0, 0});
+    stage->addChild(shown);
+    Sprite* broken = Sprite::create("damaged.png");
+    stage->addChild(broken);
+    Sprite* hidden = Sprite::create("red.png");
+    hidden->setVisible(false);
+    stage->addChild(hidden);
+    for (Sprite* s : {shown, broken, hidden}) ASSERT_NE(s->getTexture(), nullptr);
+    EXPECT_EQ(cache().loadedNotStarted(), 3u);
+    EXPECT_FALSE(hidden->getTexture()->isReady()) << "nothing decodes before a frame is painted";
+
+    r.render(stage);
+    EXPECT_TRUE(shown->getTexture()->isDecoded());
+    EXPECT_EQ(r.pixelAt(25, 25)[1], 255) << "the frame shows the picture it decoded";
+    EXPECT_TRUE(recorded("file", "damaged.png")) << "a damaged picture is reported by the frame that draws it";
+    EXPECT_FALSE(recorded("file", "red.png"));
+    EXPECT_EQ(cache().loadedNotStarted(), 0u);
+    // Not timed: the background threads get there in the end.
+    for (int i = 0; i < 20000 && !hidden->getTexture()->isReady(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(hidden->getTexture()->isReady());
+    EXPECT_FALSE(hidden->getTexture()->isDecoded()) << "ready, but not yet asked for";
+    EXPECT_EQ(hidden->getTexture()->pixels()[0], 255);
+    EXPECT_FALSE(recorded("file", "red.png"));
+    stage->release();
+    cache().setDecodeAhead(false);
+}
+
 TEST_F(TextureCacheTest, KeptPicturesStayWithinTheBudgetLeastRecentlyUsedFirst) {
     cache().setKeptBudget(30 * 20 * 4 + 16);  // room for big.png, not for both
     for (const char* name : {"red.png", "misc/big.png"}) {
@@ -191,12 +237,13 @@ TEST(Texture, PremultipliesAndRefusesAbsurdSizes) {
 }
 
 TEST(Texture, AdoptedBufferIsPremultipliedInPlaceAcrossOpaqueRuns) {
-    // 21 pixels: opaque runs of eight, one translucent pixel in the middle of a run and
-    // one in the tail, so every path of the in-place loop is taken.
-    const int n = 21;
+    // 29 pixels: an opaque run of eight, one with a translucent pixel, a clear one (its
+    // colours set) and a tail with a translucent pixel, so every path of the in-place
+    // loop is taken.
+    const int n = 29;
     std::vector<uint8_t> straight(n * 4);
     for (int i = 0; i < n; ++i) {
-        uint8_t a = (i == 11) ? 128 : (i == 19) ? 0 : 255;
+        uint8_t a = (i == 11) ? 128 : (i >= 16 && i < 24) ? 0 : (i == 27) ? 60 : 255;
         straight[4 * i + 0] = uint8_t(10 * i);
         straight[4 * i + 1] = 250;
         straight[4 * i + 2] = uint8_t(255 - i);

@@ -7,12 +7,15 @@
 #include <jansson.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/ImageCodec.h"
+#include "engine/assets/RunPicture.h"
+#include "engine/assets/Texture.h"
 #include "engine/scene/ParticleSystem.h"
 #include "pack_test_support.h"
 
@@ -122,6 +125,45 @@ TEST_F(PackContents, BlackBandIsOpaqueBlackAndCoversTheWidthAtItsScale) {
         ASSERT_EQ(img.rgba[p] | img.rgba[p + 1] | img.rgba[p + 2], 0) << "pixel " << p / 4;
         ASSERT_EQ(img.rgba[p + 3], 255) << "pixel " << p / 4;
     }
+}
+
+// The quick forms the baker writes beside some pictures hold exactly the pixels the
+// engine makes of the PNG (premultiplied, with the same rounding and the same opaque
+// flag), and are made from the PNG beside them; the large flat pictures have one.
+TEST_F(PackContents, QuickFormsOfPicturesGiveTheSamePixelsAsTheirPngs) {
+    namespace fs = std::filesystem;
+    size_t forms = 0, pixels = 0;
+    for (const auto& e : fs::recursive_directory_iterator(std::string(PELORA_BINARY_DIR) + "/pack")) {
+        std::string path = e.path().string();
+        if (e.path().extension() != eng::RunPicture::suffix()) continue;
+        std::string pngPath = path.substr(0, path.size() - 4);
+        std::vector<uint8_t> runs, png;
+        ASSERT_TRUE(FileUtils::readFile(path, runs) && FileUtils::readFile(pngPath, png)) << path;
+        eng::RunPicture::Header h;
+        std::string why;
+        ASSERT_TRUE(eng::RunPicture::readHeader(runs.data(), runs.size(), h, &why)) << path << ": " << why;
+        EXPECT_TRUE(eng::RunPicture::matches(runs.data(), runs.size(), h, png.data(), png.size())) << path;
+        EXPECT_LE(runs.size(), png.size()) << path << ": a quick form larger than its PNG";
+        eng::Image img;
+        ASSERT_TRUE(eng::ImageCodec::decodePng(png.data(), png.size(), img, &why)) << pngPath << ": " << why;
+        ASSERT_EQ(h.width, img.width);
+        ASSERT_EQ(h.height, img.height);
+        std::vector<uint8_t> quick(img.rgba.size());
+        bool opaque = false;
+        ASSERT_TRUE(eng::RunPicture::decode(runs.data(), runs.size(), h.width, h.height, quick.data(), opaque, &why))
+            << path << ": " << why;
+        eng::Texture* t = eng::Texture::newFromRGBA(img.width, img.height, img.rgba.data());
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(std::equal(quick.begin(), quick.end(), t->pixels().begin())) << path;
+        EXPECT_EQ(opaque, t->isOpaque()) << path;
+        t->release();
+        ++forms;
+        pixels += size_t(h.width) * h.height;
+    }
+    EXPECT_GE(forms, 20u);
+    EXPECT_TRUE(fs::exists(std::string(PELORA_BINARY_DIR) + "/pack/misc/black.png.rle")) << "a flat picture has one";
+    RecordProperty("quick_forms", int(forms));
+    RecordProperty("quick_pixels", int(pixels));
 }
 
 TEST_F(PackContents, ParticleFilesParseAndTheirPicturesExist) {

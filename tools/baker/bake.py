@@ -173,9 +173,15 @@ def bake_one(kind, name, spec, out_root, rel):
         else:
             mod.bake(spec, tmp)
         os.replace(tmp, dest)
+        if kind == "picture":  # its quick form, when it has one, replaces any older one
+            if os.path.exists(tmp + pictures.RUNS_SUFFIX):
+                os.replace(tmp + pictures.RUNS_SUFFIX, dest + pictures.RUNS_SUFFIX)
+            elif os.path.exists(dest + pictures.RUNS_SUFFIX):
+                os.unlink(dest + pictures.RUNS_SUFFIX)
     except Exception as e:  # reported by the parent with the asset's name
-        if os.path.exists(tmp):
-            os.unlink(tmp)
+        for p in (tmp, tmp + pictures.RUNS_SUFFIX):
+            if os.path.exists(p):
+                os.unlink(p)
         return rel, f"{type(e).__name__}: {e}", time.monotonic() - t0
     return rel, None, time.monotonic() - t0
 
@@ -322,6 +328,8 @@ def main(argv=None):
             if os.path.isfile(p):
                 os.unlink(p)
                 removed += 1
+            if os.path.isfile(p + pictures.RUNS_SUFFIX):
+                os.unlink(p + pictures.RUNS_SUFFIX)
         remove_empty_dirs(out)
         for folder in layout.SEARCH_FOLDERS:
             os.makedirs(os.path.join(out, folder), exist_ok=True)

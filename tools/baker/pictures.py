@@ -20,10 +20,11 @@ the output depends on the time or the machine beyond the Pillow and font version
 
 import math
 import os
+import re
 import struct
 import zlib
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 SUPER = 4
 FONT_FILES = (
@@ -561,7 +562,59 @@ def write_png(img, out_path):
             + chunk(b"IEND", b""))
     with open(out_path, "wb") as f:
         f.write(data)
+    return data
+
+
+RUNS_SUFFIX = ".rle"
+RUN_MAX = 0x8000  # pixels one control covers at most
+
+
+def run_form(img, png):
+    """The picture's quick form (docs/run-picture.md): its premultiplied pixels as runs
+    of one repeated pixel and stretches of literal ones, with the length and CRC-32 of the
+    PNG they stand for. Pillow's premultiplication rounds as the engine's does."""
+    w, h = img.size
+    pm = img.convert("RGBA").convert("RGBa").tobytes()
+    n = w * h
+    # m[k] is 0 where pixel k equals pixel k - 1 (pixel 0 is compared with itself).
+    this = Image.frombytes("RGBA", (n, 1), pm)
+    prev = Image.frombytes("RGBA", (n, 1), pm[:4] + pm[:-4])
+    r, g, b, a = ImageChops.difference(this, prev).split()
+    m = ImageChops.lighter(ImageChops.lighter(r, g), ImageChops.lighter(b, a)).tobytes()
+    body = bytearray()
+
+    def literal(lo, hi):
+        while lo < hi:
+            k = min(hi - lo, RUN_MAX)
+            body.extend(struct.pack("<H", k - 1))
+            body.extend(pm[lo * 4:(lo + k) * 4])
+            lo += k
+
+    done = 0
+    for found in re.finditer(rb"\x00{2,}", m):
+        start, end = max(found.start() - 1, 0), found.end()
+        if end - start < 3:  # shorter repeats cost more as runs of their own
+            continue
+        literal(done, start)
+        while start < end:
+            k = min(end - start, RUN_MAX)
+            body.extend(struct.pack("<H", 0x8000 | (k - 1)))
+            body.extend(pm[start * 4:start * 4 + 4])
+            start += k
+        done = end
+    literal(done, n)
+    head = b"PRLE" + bytes([1, 0, 0, 0]) + struct.pack(
+        "<IIIII", w, h, len(png), zlib.crc32(png) & 0xFFFFFFFF, zlib.crc32(body) & 0xFFFFFFFF)
+    return head + bytes(body)
 
 
 def bake(spec, out_path):
-    write_png(render(spec), out_path)
+    """Writes the PNG and, when the picture's pixels run well enough that its run form
+    is no larger than the PNG (flat backgrounds, gradients, most shapes), that form
+    beside it: the game decodes it at the speed of a copy."""
+    img = render(spec).convert("RGBA")
+    png = write_png(img, out_path)
+    runs = run_form(img, png)
+    if len(runs) <= len(png):
+        with open(out_path + RUNS_SUFFIX, "wb") as f:
+            f.write(runs)
