@@ -438,8 +438,11 @@ def fit_label(d, text, box, size, stroke):
 
 def draw_label(d, text, box, colour_, size, stroke):
     f, x, y, _ = fit_label(d, text, box, size, stroke)
-    d.text((x, y), text, font=f, fill=colour_, stroke_width=stroke,
-           stroke_fill=(30, 30, 30, 255))
+    # Light letters get a dark rim and dark ones a light rim: a dark rim round dark
+    # letters runs them together into a smudge.
+    luma = 0.299 * colour_[0] + 0.587 * colour_[1] + 0.114 * colour_[2]
+    rim = (30, 30, 30, 255) if luma >= 110 else (255, 255, 255, 255)
+    d.text((x, y), text, font=f, fill=colour_, stroke_width=stroke, stroke_fill=rim)
 
 
 def label_layout(spec, ss):
