@@ -130,7 +130,7 @@ void BM_Memory_1000Switches(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Headless_ChapterProcess)->DenseRange(1, 5)->Arg(8)->Arg(9)->UseManualTime()
+BENCHMARK(BM_Headless_ChapterProcess)->DenseRange(1, 10)->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_Headless_StoryOneProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FirstFrame, MainMenu, "MainMenu")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -104,7 +104,12 @@ bool writeAll(Codec& c, png_uint_32 w, png_uint_32 h, png_bytepp rows) {
     png_set_write_fn(c.png, &c, writeBytes, flushBytes);
     png_set_IHDR(c.png, c.info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(c.png, 6);
+    // Captures are written while the game runs. Trying every row filter and the default
+    // deflate level took longer than the rest of a chapter; one filter (the left
+    // neighbour, which suits drawn pictures) and a fast level cost a fraction of that
+    // for a somewhat larger file.
+    png_set_filter(c.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(c.png, 2);
     png_write_info(c.png, c.info);
     png_write_image(c.png, rows);
     png_write_end(c.png, nullptr);
