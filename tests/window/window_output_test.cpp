@@ -4,6 +4,7 @@
 // stay behind as a trail), and that the paced loop runs the game at its own step
 // whatever the display's rate.
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,15 @@ protected:
     std::vector<std::string> log_;
 };
 
+// The sanitizer builds set SDL_RENDER_DRIVER for every program they run (Mesa's GL
+// driver leaks where no suppression can reach it): OpenGL is then never tried, and the
+// front-end's own choice is not what runs.
+bool driverSetByTheEnvironment() { return std::getenv("SDL_RENDER_DRIVER") != nullptr; }
+
 // A driver name the machine has: SDL's accelerated renderers open on Mesa's software
 // OpenGL too when asked for by name.
 bool haveOpenGl() {
+    if (driverSetByTheEnvironment()) return false;
     for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
         SDL_RendererInfo info{};
         if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") return true;
@@ -59,6 +66,7 @@ bool haveOpenGl() {
 }
 
 TEST_F(WindowOutput, WithOnlyASoftwareRasteriserTheWindowTakesSDLsSoftwarePath) {
+    if (driverSetByTheEnvironment()) GTEST_SKIP() << "SDL_RENDER_DRIVER is set: the front-end does not choose";
     open("");
     EXPECT_EQ(front_->renderDriverName(), "software");
     // This server's OpenGL is Mesa's CPU one; without GLX at all there is no accelerated
