@@ -232,9 +232,16 @@ void Timeline::apply(Binding& b, bool force) {
     Node* node = b.node.get();
     if (!node) return;
     const std::vector<Keyframe>& keys = b.track->keys;
-    auto it = std::upper_bound(keys.begin(), keys.end(), frame_,
-                               [](int f, const Keyframe& k) { return f < k.frame; });
-    int seg = static_cast<int>(it - keys.begin()) - 1;  // -1: before the first key
+    const int count = static_cast<int>(keys.size());
+    // Most frames stay in the segment of the last one: no search for those.
+    int seg = b.segment;
+    bool same = seg >= -1 && seg < count && (seg < 0 || keys[seg].frame <= frame_) &&
+                (seg + 1 >= count || frame_ < keys[seg + 1].frame);
+    if (!same) {
+        auto it = std::upper_bound(keys.begin(), keys.end(), frame_,
+                                   [](int f, const Keyframe& k) { return f < k.frame; });
+        seg = static_cast<int>(it - keys.begin()) - 1;  // -1: before the first key
+    }
     bool tween = seg >= 0 && static_cast<size_t>(seg) + 1 < keys.size() && keys[seg].ease != Ease::Step;
     if (!force && !tween && seg == b.segment) return;
     b.segment = seg;
