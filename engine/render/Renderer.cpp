@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -645,6 +648,80 @@ __attribute__((target("avx2"), noinline)) int bilinearOctsRowAvx2(
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// bilinearQuadsRowSse2's loop eight pixels at a time for WebAssembly, written in its own
+// SIMD operations: each texel pair is one widening load, there are no stores to work out
+// offsets, and two independent halves keep the engine's pipeline busy. The same
+// arithmetic in each 16-bit lane (lerpEpi16 with kWeightShift 0, overQuad), so the same
+// pixels. Answers the pixels done (a multiple of 8).
+__attribute__((always_inline)) inline v128_t lerpWasm(v128_t a, v128_t b, v128_t w) {
+    return wasm_i16x8_add(a, wasm_i16x8_shr(wasm_i16x8_mul(wasm_i16x8_sub(b, a), w), 7));
+}
+__attribute__((always_inline)) inline v128_t overQuadWasm(v128_t lo, v128_t hi, v128_t dst) {
+    const v128_t k255 = wasm_i16x8_splat(255), k128 = wasm_i16x8_splat(128);
+    v128_t ial = wasm_i16x8_sub(k255, wasm_i16x8_shuffle(lo, lo, 3, 3, 3, 3, 7, 7, 7, 7));
+    v128_t iah = wasm_i16x8_sub(k255, wasm_i16x8_shuffle(hi, hi, 3, 3, 3, 3, 7, 7, 7, 7));
+    v128_t xl = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(dst), ial), k128);
+    v128_t xh = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(dst), iah), k128);
+    xl = wasm_u16x8_shr(wasm_i16x8_add(xl, wasm_u16x8_shr(xl, 8)), 8);
+    xh = wasm_u16x8_shr(wasm_i16x8_add(xh, wasm_u16x8_shr(xh, 8)), 8);
+    return wasm_u8x16_narrow_i16x8(wasm_i16x8_add(lo, xl), wasm_i16x8_add(hi, xh));
+}
+// Samples a and b of a row pair from their texel pairs [p0 | p1] (16-bit channels, as
+// loaded), a in the low half; wx holds each one's horizontal weight.
+__attribute__((always_inline)) inline v128_t twoSamplesWasm(v128_t ta, v128_t tb, v128_t ba, v128_t bb, v128_t wx,
+                                                            v128_t wy) {
+    v128_t top = lerpWasm(wasm_i64x2_shuffle(ta, tb, 0, 2), wasm_i64x2_shuffle(ta, tb, 1, 3), wx);
+    v128_t bot = lerpWasm(wasm_i64x2_shuffle(ba, bb, 0, 2), wasm_i64x2_shuffle(ba, bb, 1, 3), wx);
+    return lerpWasm(top, bot, wy);
+}
+__attribute__((noinline)) int bilinearOctsRowWasm(uint32_t* __restrict out, int octs, const uint32_t* __restrict row0,
+                                                  const uint32_t* __restrict row1, int S, int dS, int wy7, int scale,
+                                                  bool tinted, __m128i tint) {
+    const v128_t mod = tinted ? wasm_i64x2_shuffle(tint, tint, 0, 0) : wasm_i16x8_splat(short(scale));
+    const bool modulate = tinted || scale != 256;
+    const v128_t wy = wasm_i16x8_splat(short(wy7));
+    const v128_t m7f = wasm_i32x4_splat(0x7F);
+    const v128_t opaque = wasm_i32x4_splat(int(0xFF000000u));
+    v128_t Sv = wasm_i32x4_add(wasm_i32x4_splat(S), wasm_i32x4_make(0, dS, 2 * dS, 3 * dS));
+    const v128_t dS4 = wasm_i32x4_splat(4 * dS);
+    for (int o = 0; o < octs; ++o, out += 8, S += 8 * dS) {
+        // Texel columns in plain integers (cheaper than taking lanes out of a vector),
+        // weights in vectors: each 7-bit fraction in both halves of its 32-bit lane.
+        const uint32_t* t[8];
+        for (int k = 0; k < 8; ++k) t[k] = row0 + ((S + k * dS) >> 16);
+        const ptrdiff_t down = row1 - row0;
+        v128_t Sb = wasm_i32x4_add(Sv, dS4);
+        v128_t fa = wasm_v128_and(wasm_u32x4_shr(Sv, 9), m7f), fb = wasm_v128_and(wasm_u32x4_shr(Sb, 9), m7f);
+        fa = wasm_v128_or(fa, wasm_i32x4_shl(fa, 16));
+        fb = wasm_v128_or(fb, wasm_i32x4_shl(fb, 16));
+        Sv = wasm_i32x4_add(Sb, dS4);
+        v128_t p[4];
+        for (int k = 0; k < 4; ++k) {
+            v128_t f = k < 2 ? fa : fb;
+            v128_t wx = k % 2 == 0 ? wasm_i32x4_shuffle(f, f, 0, 0, 1, 1) : wasm_i32x4_shuffle(f, f, 2, 2, 3, 3);
+            const uint32_t* a = t[2 * k];
+            const uint32_t* b = t[2 * k + 1];
+            p[k] = twoSamplesWasm(wasm_u16x8_load8x8(a), wasm_u16x8_load8x8(b), wasm_u16x8_load8x8(a + down),
+                                  wasm_u16x8_load8x8(b + down), wx, wy);
+            if (modulate) p[k] = wasm_u16x8_shr(wasm_i16x8_mul(p[k], mod), 8);
+        }
+        v128_t sa = wasm_u8x16_narrow_i16x8(p[0], p[1]), sb = wasm_u8x16_narrow_i16x8(p[2], p[3]);
+        if (!wasm_v128_any_true(wasm_v128_or(sa, sb))) continue;  // clear: nothing to add
+        v128_t oa = wasm_i32x4_eq(wasm_v128_and(sa, opaque), opaque);
+        v128_t ob = wasm_i32x4_eq(wasm_v128_and(sb, opaque), opaque);
+        if (wasm_i8x16_bitmask(wasm_v128_and(oa, ob)) == 0xFFFF) {
+            wasm_v128_store(out, sa);
+            wasm_v128_store(out + 4, sb);
+            continue;
+        }
+        wasm_v128_store(out, overQuadWasm(p[0], p[1], wasm_v128_load(out)));
+        wasm_v128_store(out + 4, overQuadWasm(p[2], p[3], wasm_v128_load(out + 4)));
+    }
+    return octs * 8;
+}
+#endif
+
 // Scale without rotation: every sample of the row lies on one texture row pair, so the
 // row offset and vertical weight are worked out once. Same arithmetic as
 // bilinearQuadsSse2 with dT = 0, so both give the same pixels.
@@ -661,6 +738,14 @@ ENG_SIMD_CLONES void bilinearQuadsRowSse2(uint32_t* __restrict out, int quads,
 #if defined(__x86_64__) && defined(__GNUC__)
     if (quads >= 2 && haveAvx2()) {
         int done = bilinearOctsRowAvx2(out, quads / 2, row0, row1, S, dS, ((T >> 9) & 0x7F) << 8, scale, tinted, tint);
+        out += done;
+        S += done * dS;
+        quads -= done / 4;
+    }
+#endif
+#if defined(__wasm_simd128__)
+    if (quads >= 2) {
+        int done = bilinearOctsRowWasm(out, quads / 2, row0, row1, S, dS, (T >> 9) & 0x7F, scale, tinted, tint);
         out += done;
         S += done * dS;
         quads -= done / 4;
