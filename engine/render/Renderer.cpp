@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -514,6 +517,88 @@ ENG_SIMD_CLONES void bilinearSpanSse2(uint32_t* __restrict out, int n,
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// WebAssembly's own forms of lerpEpi16 (kWeightShift 0) and overQuad, for the loops below
+// that use its SIMD operations directly.
+__attribute__((always_inline)) inline v128_t lerpWasm(v128_t a, v128_t b, v128_t w) {
+    return wasm_i16x8_add(a, wasm_i16x8_shr(wasm_i16x8_mul(wasm_i16x8_sub(b, a), w), 7));
+}
+__attribute__((always_inline)) inline v128_t overQuadWasm(v128_t lo, v128_t hi, v128_t dst) {
+    const v128_t k255 = wasm_i16x8_splat(255), k128 = wasm_i16x8_splat(128);
+    v128_t ial = wasm_i16x8_sub(k255, wasm_i16x8_shuffle(lo, lo, 3, 3, 3, 3, 7, 7, 7, 7));
+    v128_t iah = wasm_i16x8_sub(k255, wasm_i16x8_shuffle(hi, hi, 3, 3, 3, 3, 7, 7, 7, 7));
+    v128_t xl = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_low_u8x16(dst), ial), k128);
+    v128_t xh = wasm_i16x8_add(wasm_i16x8_mul(wasm_u16x8_extend_high_u8x16(dst), iah), k128);
+    xl = wasm_u16x8_shr(wasm_i16x8_add(xl, wasm_u16x8_shr(xl, 8)), 8);
+    xh = wasm_u16x8_shr(wasm_i16x8_add(xh, wasm_u16x8_shr(xh, 8)), 8);
+    return wasm_u8x16_narrow_i16x8(wasm_i16x8_add(lo, xl), wasm_i16x8_add(hi, xh));
+}
+// Samples a and b from their texel pairs [p0 | p1] of the upper and lower row (16-bit
+// channels, as loaded), a in the low half; wx and wy hold each one's weights.
+__attribute__((always_inline)) inline v128_t twoSamplesWasm(v128_t ta, v128_t tb, v128_t ba, v128_t bb, v128_t wx,
+                                                            v128_t wy) {
+    v128_t top = lerpWasm(wasm_i64x2_shuffle(ta, tb, 0, 2), wasm_i64x2_shuffle(ta, tb, 1, 3), wx);
+    v128_t bot = lerpWasm(wasm_i64x2_shuffle(ba, bb, 0, 2), wasm_i64x2_shuffle(ba, bb, 1, 3), wx);
+    return lerpWasm(top, bot, wy);
+}
+// Eight modulated samples p[0..3] (two pixels each) blended onto out.
+__attribute__((always_inline)) inline void storeOctWasm(uint32_t* out, const v128_t* p) {
+    const v128_t opaque = wasm_i32x4_splat(int(0xFF000000u));
+    v128_t sa = wasm_u8x16_narrow_i16x8(p[0], p[1]), sb = wasm_u8x16_narrow_i16x8(p[2], p[3]);
+    if (!wasm_v128_any_true(wasm_v128_or(sa, sb))) return;  // clear: nothing to add
+    v128_t oa = wasm_i32x4_eq(wasm_v128_and(sa, opaque), opaque);
+    v128_t ob = wasm_i32x4_eq(wasm_v128_and(sb, opaque), opaque);
+    if (wasm_i8x16_bitmask(wasm_v128_and(oa, ob)) == 0xFFFF) {
+        wasm_v128_store(out, sa);
+        wasm_v128_store(out + 4, sb);
+        return;
+    }
+    wasm_v128_store(out, overQuadWasm(p[0], p[1], wasm_v128_load(out)));
+    wasm_v128_store(out + 4, overQuadWasm(p[2], p[3], wasm_v128_load(out + 4)));
+}
+// Each 7-bit fraction of four 16.16 coordinates in both halves of its 32-bit lane.
+__attribute__((always_inline)) inline v128_t fractionsWasm(v128_t v) {
+    v128_t f = wasm_v128_and(wasm_u32x4_shr(v, 9), wasm_i32x4_splat(0x7F));
+    return wasm_v128_or(f, wasm_i32x4_shl(f, 16));
+}
+
+// bilinearQuadsSse2's loop eight pixels at a time for WebAssembly, in its own SIMD
+// operations: each texel pair is one widening load, the texel offsets are plain integers,
+// and two independent halves keep the engine's pipeline busy. The same arithmetic in each
+// 16-bit lane, so the same pixels. Answers the pixels done (a multiple of 8).
+__attribute__((noinline)) int bilinearOctsWasm(uint32_t* __restrict out, int octs, const uint32_t* __restrict tex,
+                                               int stride, int S, int T, int dS, int dT, int scale, bool tinted,
+                                               __m128i tint) {
+    const v128_t mod = tinted ? wasm_i64x2_shuffle(tint, tint, 0, 0) : wasm_i16x8_splat(short(scale));
+    const bool modulate = tinted || scale != 256;
+    v128_t Sv = wasm_i32x4_add(wasm_i32x4_splat(S), wasm_i32x4_make(0, dS, 2 * dS, 3 * dS));
+    v128_t Tv = wasm_i32x4_add(wasm_i32x4_splat(T), wasm_i32x4_make(0, dT, 2 * dT, 3 * dT));
+    const v128_t dS4 = wasm_i32x4_splat(4 * dS), dT4 = wasm_i32x4_splat(4 * dT);
+    for (int o = 0; o < octs; ++o, out += 8, S += 8 * dS, T += 8 * dT) {
+        const uint32_t* r[8];
+        for (int k = 0; k < 8; ++k) r[k] = tex + ((T + k * dT) >> 16) * stride + ((S + k * dS) >> 16);
+        v128_t Sb = wasm_i32x4_add(Sv, dS4), Tb = wasm_i32x4_add(Tv, dT4);
+        v128_t fxa = fractionsWasm(Sv), fxb = fractionsWasm(Sb);
+        v128_t fya = fractionsWasm(Tv), fyb = fractionsWasm(Tb);
+        Sv = wasm_i32x4_add(Sb, dS4);
+        Tv = wasm_i32x4_add(Tb, dT4);
+        v128_t p[4];
+        for (int k = 0; k < 4; ++k) {
+            v128_t fx = k < 2 ? fxa : fxb, fy = k < 2 ? fya : fyb;
+            v128_t wx = k % 2 == 0 ? wasm_i32x4_shuffle(fx, fx, 0, 0, 1, 1) : wasm_i32x4_shuffle(fx, fx, 2, 2, 3, 3);
+            v128_t wy = k % 2 == 0 ? wasm_i32x4_shuffle(fy, fy, 0, 0, 1, 1) : wasm_i32x4_shuffle(fy, fy, 2, 2, 3, 3);
+            const uint32_t* a = r[2 * k];
+            const uint32_t* b = r[2 * k + 1];
+            p[k] = twoSamplesWasm(wasm_u16x8_load8x8(a), wasm_u16x8_load8x8(b), wasm_u16x8_load8x8(a + stride),
+                                  wasm_u16x8_load8x8(b + stride), wx, wy);
+            if (modulate) p[k] = wasm_u16x8_shr(wasm_i16x8_mul(p[k], mod), 8);
+        }
+        storeOctWasm(out, p);
+    }
+    return octs * 8;
+}
+#endif
+
 #if defined(__SSE2__)
 // Four pixels at a time where all four texels of every sample lie inside the rectangle,
 // so no clamping is needed (the bulk of a sprite). Same arithmetic as bilinearSpanSse2.
@@ -531,6 +616,15 @@ ENG_SIMD_CLONES void bilinearQuadsSse2(uint32_t* __restrict out, int quads,
     const __m128i hiMask = _mm_set1_epi32(int(0xFFFF0000u));
     const __m128i strideOne = _mm_set1_epi32(stride | 1 << 16);
     auto lerp = lerpEpi16;
+#if defined(__wasm_simd128__)
+    if (quads >= 2) {
+        int done = bilinearOctsWasm(out, quads / 2, tex, stride, S, T, dS, dT, scale, tinted, tint);
+        out += done;
+        Sv = _mm_add_epi32(Sv, _mm_set1_epi32(done * dS));
+        Tv = _mm_add_epi32(Tv, _mm_set1_epi32(done * dT));
+        quads -= done / 4;
+    }
+#endif
     for (int q = 0; q < quads; ++q, out += 4, Sv = _mm_add_epi32(Sv, dS4), Tv = _mm_add_epi32(Tv, dT4)) {
         // Texel offsets y * stride + x for the four samples in one multiply-add (both
         // fit 16 bits); each sample's two texels of a row are one 64-bit load.
@@ -651,6 +745,41 @@ __attribute__((target("avx2"), noinline)) int bilinearOctsRowAvx2(
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// bilinearQuadsRowSse2's loop eight pixels at a time for WebAssembly, as bilinearOctsWasm
+// with one row pair and one vertical weight. Answers the pixels done (a multiple of 8).
+__attribute__((noinline)) int bilinearOctsRowWasm(uint32_t* __restrict out, int octs, const uint32_t* __restrict row0,
+                                                  const uint32_t* __restrict row1, int S, int dS, int wy7, int scale,
+                                                  bool tinted, __m128i tint) {
+    const v128_t mod = tinted ? wasm_i64x2_shuffle(tint, tint, 0, 0) : wasm_i16x8_splat(short(scale));
+    const bool modulate = tinted || scale != 256;
+    const v128_t wy = wasm_i16x8_splat(short(wy7));
+    const ptrdiff_t down = row1 - row0;
+    v128_t Sv = wasm_i32x4_add(wasm_i32x4_splat(S), wasm_i32x4_make(0, dS, 2 * dS, 3 * dS));
+    const v128_t dS4 = wasm_i32x4_splat(4 * dS);
+    for (int o = 0; o < octs; ++o, out += 8, S += 8 * dS) {
+        // Texel columns in plain integers: cheaper than taking lanes out of a vector.
+        const uint32_t* t[8];
+        for (int k = 0; k < 8; ++k) t[k] = row0 + ((S + k * dS) >> 16);
+        v128_t Sb = wasm_i32x4_add(Sv, dS4);
+        v128_t fa = fractionsWasm(Sv), fb = fractionsWasm(Sb);
+        Sv = wasm_i32x4_add(Sb, dS4);
+        v128_t p[4];
+        for (int k = 0; k < 4; ++k) {
+            v128_t f = k < 2 ? fa : fb;
+            v128_t wx = k % 2 == 0 ? wasm_i32x4_shuffle(f, f, 0, 0, 1, 1) : wasm_i32x4_shuffle(f, f, 2, 2, 3, 3);
+            const uint32_t* a = t[2 * k];
+            const uint32_t* b = t[2 * k + 1];
+            p[k] = twoSamplesWasm(wasm_u16x8_load8x8(a), wasm_u16x8_load8x8(b), wasm_u16x8_load8x8(a + down),
+                                  wasm_u16x8_load8x8(b + down), wx, wy);
+            if (modulate) p[k] = wasm_u16x8_shr(wasm_i16x8_mul(p[k], mod), 8);
+        }
+        storeOctWasm(out, p);
+    }
+    return octs * 8;
+}
+#endif
+
 // Scale without rotation: every sample of the row lies on one texture row pair, so the
 // row offset and vertical weight are worked out once. Same arithmetic as
 // bilinearQuadsSse2 with dT = 0, so both give the same pixels.
@@ -667,6 +796,14 @@ ENG_SIMD_CLONES void bilinearQuadsRowSse2(uint32_t* __restrict out, int quads,
 #if defined(__x86_64__) && defined(__GNUC__)
     if (quads >= 2 && haveAvx2()) {
         int done = bilinearOctsRowAvx2(out, quads / 2, row0, row1, S, dS, ((T >> 9) & 0x7F) << 8, scale, tinted, tint);
+        out += done;
+        S += done * dS;
+        quads -= done / 4;
+    }
+#endif
+#if defined(__wasm_simd128__)
+    if (quads >= 2) {
+        int done = bilinearOctsRowWasm(out, quads / 2, row0, row1, S, dS, (T >> 9) & 0x7F, scale, tinted, tint);
         out += done;
         S += done * dS;
         quads -= done / 4;
