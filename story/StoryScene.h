@@ -20,11 +20,11 @@
 #include "story/StoryTable.h"
 
 namespace eng {
-class Acceleration;
+struct Acceleration;
 class Event;
 class Node;
 class ParticleSystem;
-class PhysicsContact;
+struct PhysicsContact;
 struct PhysicsContactPreSolve;
 struct PhysicsContactPostSolve;
 class PhysicsWorld;

@@ -14,6 +14,7 @@ public:
     enum class Type { Bar, Radial };
 
     static ProgressTimer* create(Sprite* sprite);
+    using Node::init;
     bool init(Sprite* sprite);
 
     void setType(Type t) { type_ = t; }
