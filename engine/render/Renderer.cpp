@@ -461,6 +461,22 @@ inline __m128i overQuad(__m128i lo, __m128i hi, __m128i dst) {
     return _mm_packus_epi16(_mm_add_epi16(lo, xl), _mm_add_epi16(hi, xh));
 }
 
+// Four sampled pixels (channels in 16-bit lanes, two in each of lo and hi), tinted when
+// asked, put on `out`: stored as they are when all four are opaque, else blended over.
+inline void putQuad(uint32_t* out, __m128i lo, __m128i hi, bool modulate, __m128i mod) {
+    if (modulate) {
+        lo = _mm_srli_epi16(_mm_mullo_epi16(lo, mod), 8);
+        hi = _mm_srli_epi16(_mm_mullo_epi16(hi, mod), 8);
+    }
+    __m128i src = _mm_packus_epi16(lo, hi);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(src, 24), _mm_set1_epi32(255))) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), src);
+        return;
+    }
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), overQuad(lo, hi, d));
+}
+
 // a + (b - a) * f / 128 in 16-bit lanes, rounded down, for 8-bit channels a, b and 7-bit
 // fractions f held as f << kWeightShift. Native code takes it as mulhi((b - a) * 2, f * 256)
 // (one instruction); WebAssembly has no 16-bit multiply-high (it becomes two widening
@@ -659,18 +675,7 @@ ENG_SIMD_CLONES void bilinearQuadsSse2(uint32_t* __restrict out, int quads,
                           lerp(_mm_unpacklo_epi8(b01, zero), _mm_unpackhi_epi8(b01, zero), wxl), wyl);
         __m128i hi = lerp(lerp(_mm_unpacklo_epi8(t23, zero), _mm_unpackhi_epi8(t23, zero), wxh),
                           lerp(_mm_unpacklo_epi8(b23, zero), _mm_unpackhi_epi8(b23, zero), wxh), wyh);
-        if (modulate) {
-            lo = _mm_srli_epi16(_mm_mullo_epi16(lo, mod), 8);
-            hi = _mm_srli_epi16(_mm_mullo_epi16(hi, mod), 8);
-        }
-        // Premultiplied over: src + dst * (255 - alpha) / 255, rounded.
-        __m128i src = _mm_packus_epi16(lo, hi);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(src, 24), _mm_set1_epi32(255))) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), src);
-            continue;
-        }
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), overQuad(lo, hi, d));
+        putQuad(out, lo, hi, modulate, mod);
     }
 }
 
@@ -832,17 +837,7 @@ ENG_SIMD_CLONES void bilinearQuadsRowSse2(uint32_t* __restrict out, int quads,
                           lerp(_mm_unpacklo_epi8(b01, zero), _mm_unpackhi_epi8(b01, zero), wxl), wy);
         __m128i hi = lerp(lerp(_mm_unpacklo_epi8(t23, zero), _mm_unpackhi_epi8(t23, zero), wxh),
                           lerp(_mm_unpacklo_epi8(b23, zero), _mm_unpackhi_epi8(b23, zero), wxh), wy);
-        if (modulate) {
-            lo = _mm_srli_epi16(_mm_mullo_epi16(lo, mod), 8);
-            hi = _mm_srli_epi16(_mm_mullo_epi16(hi, mod), 8);
-        }
-        __m128i src = _mm_packus_epi16(lo, hi);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(src, 24), _mm_set1_epi32(255))) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), src);
-            continue;
-        }
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), overQuad(lo, hi, d));
+        putQuad(out, lo, hi, modulate, mod);
     }
 }
 

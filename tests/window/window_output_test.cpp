@@ -94,7 +94,9 @@ TEST_F(WindowOutput, EveryPathShowsTheFrameAndLeavesNoTrailAfterMotion) {
         log_.clear();
         open(c.asked);
         EXPECT_EQ(front_->renderDriverName(), c.used);
-        if (c.asked == "no-such-driver") EXPECT_TRUE(logged("window: no render driver 'no-such-driver'"));
+        if (c.asked == "no-such-driver") {
+            EXPECT_TRUE(logged("window: no render driver 'no-such-driver'"));
+        }
         Director::get().runWithScene(slidingBoxScene());
         FrameDiff first = windowAgainstRenderer();
         ASSERT_TRUE(first.sameSize);
