@@ -28,6 +28,7 @@
 #include "engine/net/Downloader.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/NetConfig.h"
+#include "tests/peer/python_server.h"
 
 extern char** environ;
 
@@ -54,46 +55,8 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The Python server, spawned without a shell; it ends when its standard input closes.
-class TestServer {
-public:
-    bool start() {
-        const std::string script = std::string(PELORA_SOURCE_DIR) + "/tests/peer/http_server.py";
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()), nullptr};
-        int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        if (rc != 0) return false;
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        close(out[0]);
-        port_ = std::atoi(line.c_str());
-        return port_ > 0;
-    }
-    void stop() {
-        if (stdin_ >= 0) close(stdin_);
-        stdin_ = -1;
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    pid_t pid_ = 0;
-    int stdin_ = -1;
-    int port_ = 0;
-};
-
-TestServer g_server;
+// The plain HTTP server of the transfer tests.
+peer::PythonServer g_server("http_server.py");
 
 // A loopback listener. With `fill` its accept queue is stuffed, so the kernel drops new
 // connection attempts (a connect that never completes); without, connections complete

@@ -33,6 +33,7 @@
 #include "engine/net/NetConfig.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/SettingsStore.h"
+#include "tests/peer/python_server.h"
 #include "tests/support/GameHarness.h"
 
 extern char** environ;
@@ -50,38 +51,10 @@ const char* const kNewIds[] = {"com.tamblewick.Ponies", "com.tamblewick.Boats", 
                                "com.tamblewick.Trains"};
 const char* const kPictures[] = {"exitImage.png", "adImage.png", "newImage.png"};
 
-// The feed server, spawned without a shell; it ends when its standard input closes.
-class FeedServer {
+// The feed server, with the test's own requests to it.
+class FeedServer : public peer::PythonServer {
 public:
-    bool start() {
-        const std::string script = std::string(PELORA_SOURCE_DIR) + "/tests/peer/feed_server.py";
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()), nullptr};
-        int rc = posix_spawn(&pid_, argv[0], &fa, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        if (rc != 0) return false;
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        close(out[0]);
-        port_ = std::atoi(line.c_str());
-        return port_ > 0;
-    }
-    void stop() {
-        if (stdin_ >= 0) close(stdin_);
-        stdin_ = -1;
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    FeedServer() : PythonServer("feed_server.py") {}
 
     // A request of the test's own, on a socket of its own: the game's clients and its
     // frames are not touched. Answers the body.
@@ -90,7 +63,7 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(uint16_t(port_));
+        a.sin_port = htons(uint16_t(port()));
         std::string reply;
         if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
             std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
@@ -117,11 +90,6 @@ public:
         json_decref(root);
         return out;
     }
-
-private:
-    pid_t pid_ = 0;
-    int stdin_ = -1;
-    int port_ = 0;
 };
 
 FeedServer g_feeds;
