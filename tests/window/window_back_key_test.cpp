@@ -46,29 +46,12 @@ T* findIn(eng::Node* n) {
     return nullptr;
 }
 
-class WindowBackKey : public wintest::WindowFixture {
+class WindowBackKey : public wintest::GameWindowFixture {
 protected:
     void SetUp() override {
-        WindowFixture::SetUp();
+        GameWindowFixture::SetUp();
         if (HasFatalFailure()) return;
-        char tmpl[] = "/tmp/pelora-window-back-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dataDir_ = tmpl;
-        eng::SettingsStore::shared().close();
-        eng::FileUtils::get().setWritablePath(dataDir_.string());
-        eng::AudioEngine::reset();
-        NDKHelper::ClearSelectors();
-        platform_ = std::make_unique<platform::DesktopPlatform>();
-        platform_->install();
-    }
-    void TearDown() override {
-        front_.reset();
-        eng::Engine::reset();
-        platform_.reset();
-        NDKHelper::ClearSelectors();
-        std::error_code ec;
-        fs::remove_all(dataDir_, ec);
-        WindowFixture::TearDown();
+        freshInstall("data");
     }
 
     eng::Node* active() const { return Director::get().getActiveScene(); }
@@ -104,8 +87,6 @@ protected:
         EXPECT_FALSE(windowShowsCard(false)) << "the card is still shown";
     }
 
-    fs::path dataDir_;
-    std::unique_ptr<platform::DesktopPlatform> platform_;
 };
 
 TEST_F(WindowBackKey, EscapeOpensAndClosesTheQuitDialogOnEveryScreenThatHasOne) {

@@ -25,32 +25,15 @@ using eng::Director;
 
 namespace {
 
-class WindowGame : public wintest::WindowFixture {
+class WindowGame : public wintest::GameWindowFixture {
 protected:
     void SetUp() override {
-        WindowFixture::SetUp();
+        GameWindowFixture::SetUp();
         if (HasFatalFailure()) return;
-        char tmpl[] = "/tmp/pelora-window-game-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dataDir_ = tmpl;
-        eng::SettingsStore::shared().close();
-        eng::FileUtils::get().setWritablePath(dataDir_.string());
-        eng::AudioEngine::reset();
-        NDKHelper::ClearSelectors();
+        dataDir_ = dir_ / "data";
         platform::DesktopPlatformSettings settings;
         settings.picturesFolder = (dataDir_ / "Pictures").string();  // never the tester's home
-        platform_ = std::make_unique<platform::DesktopPlatform>(settings);
-        platform_->install();
-    }
-
-    void TearDown() override {
-        front_.reset();
-        eng::Engine::reset();
-        platform_.reset();
-        NDKHelper::ClearSelectors();
-        std::error_code ec;
-        fs::remove_all(dataDir_, ec);
-        WindowFixture::TearDown();
+        freshInstall("data", settings);
     }
 
     MainMenu* mainMenu() const {
@@ -62,7 +45,6 @@ protected:
     }
 
     fs::path dataDir_;
-    std::unique_ptr<platform::DesktopPlatform> platform_;
 };
 
 TEST_F(WindowGame, ClickOnPlayReachesTheSelectionMap) {
