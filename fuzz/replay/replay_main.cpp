@@ -8,6 +8,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Optional, as with libFuzzer: a target may set itself up (and change folder) first.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -20,18 +22,20 @@ void runFile(const std::filesystem::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    size_t ran = 0;
+    // Absolute names first: the target's set-up may move to a folder of its own.
+    std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
-        std::filesystem::path p(argv[i]);
         std::error_code ec;
+        std::filesystem::path p = std::filesystem::absolute(argv[i], ec);
         if (std::filesystem::is_directory(p, ec)) {
             for (const auto& e : std::filesystem::recursive_directory_iterator(p, ec))
-                if (e.is_regular_file()) { runFile(e.path()); ++ran; }
+                if (e.is_regular_file()) files.push_back(e.path());
         } else {
-            runFile(p);
-            ++ran;
+            files.push_back(p);
         }
     }
-    std::printf("ran %zu inputs\n", ran);
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    for (const auto& f : files) runFile(f);
+    std::printf("ran %zu inputs\n", files.size());
     return 0;
 }

@@ -13,6 +13,7 @@ seconds=${2:?seconds per target}
 jobs=${3:-2}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 mkdir -p "$build/corpus" "$build/findings" "$build/logs"
+build=$(cd "$build" && pwd)
 
 targets=()
 for bin in "$build"/fuzz/fuzz_*; do
@@ -28,7 +29,9 @@ fi
 run_one() {
   local name=$1
   local seeds="$top/fuzz/corpus/$name"
-  mkdir -p "$build/corpus/$name" "$build/findings/$name"
+  mkdir -p "$build/corpus/$name" "$build/findings/$name" "$build/work/$name"
+  # Each target runs in a folder of its own: whatever files an input makes stay there.
+  cd "$build/work/$name" || return
   if [ ! -d "$seeds" ]; then
     echo "$name: no seed corpus in fuzz/corpus/$name" > "$build/logs/$name.log"
     return
