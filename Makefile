@@ -123,7 +123,7 @@ clean:
 
 # --- the game in a browser page ---------------------------------------------------------------
 #   make web        build build-web/ (index.html, pelora.js, pelora.wasm, pelora.data)
-#   make web-test   build it and play chapter 1 in headless Chromium (CTest label `web`)
+#   make web-test   build it and play every chapter in headless Chromium (CTest label `web`)
 #   make web-frames its frame time beside the desktop's on the same frames (tools/web/frames.py)
 # Debian's emscripten and chromium; the C libraries from Debian's sources (tools/web/deps.sh,
 # cached under ~/.cache/pelora/web); playwright-core from npm for the test's driver only.

@@ -4,8 +4,9 @@
 // the page keeps its settings, asks a grown-up before a link out, unlocks its sound with
 // the first touch, maps pointers through its letterbox and fetches feeds.
 //
-// tests/web/drive.js does the browsing, all scripts in one browser run; this test runs
-// it once and the native runner once per script, and compares. Without a built page it
+// tests/web/drive.js does the browsing, all scripts in one browser run (three pages at a
+// time: a page mostly waits for the browser's next frame to deliver a mouse move); this
+// test runs it once and the native runner once per script, and compares. Without a built page it
 // is skipped, unless PELORA_WEB_REQUIRED is set (CI sets it, so a page that failed to
 // build fails here).
 #include <gtest/gtest.h>
@@ -207,7 +208,7 @@ private:
         std::string cache = env("PELORA_WEB_CACHE", env("XDG_CACHE_HOME", env("HOME") + "/.cache") + "/pelora/web");
         std::string nodePath = env("PELORA_WEB_NODE_PATH", cache + "/node/node_modules");
         std::vector<std::string> args{"node", std::string(PELORA_SOURCE_DIR) + "/tests/web/drive.js", "--site", site,
-                                      "--out", (work / "web").string(), "--checks"};
+                                      "--out", (work / "web").string(), "--checks", "--jobs", "3"};
         for (const Story& s : kStories) args.insert(args.end(), {"--script", scriptOf(s.name).string()});
         driveStatus = run(args, {"NODE_PATH=" + nodePath}, driveLog());
         result = loadJson(work / "web" / "result.json");

@@ -1,8 +1,8 @@
 // Plays the game in Debian's headless Chromium (through playwright-core, never a browser
 // of its own) and writes down what the page did; tests/web/browser_test.cpp checks it.
 //
-//   node tests/web/drive.js --site build-web --out DIR [--checks] [--warm N] [--profile FILE]
-//                           --script FILE [--script FILE ...]
+//   node tests/web/drive.js --site build-web --out DIR [--checks] [--jobs N] [--warm N]
+//                           [--profile FILE] --script FILE [--script FILE ...]
 //
 // One browser plays every script, each on a fresh `?test` page of its own (a new
 // browsing context: nothing saved by one is seen by the next), cross-origin isolated (so
@@ -11,7 +11,8 @@
 // canvas, `key back` is the Escape key. A screenshot is taken at every scene switch and
 // `shot`, named as the runner's --shots names them; what the page offers as a download
 // (a saved photo) is kept. A script point a mouse cannot reach (off the picture) is an
-// error of the script, not something to fake.
+// error of the script, not something to fake. --jobs N plays N scripts at a time (each
+// page its own; virtual time makes them independent of each other's pace).
 //
 // --checks adds, after the first script, the page's own checks:
 //   - the letterbox, on the first script's page: in a wider window a press lands on the
@@ -51,7 +52,7 @@ function requirePlaywright() {
 }
 
 function args() {
-  const a = { site: 'build-web', scripts: [], out: 'web-run', checks: false, warm: 0, scriptTimeoutMs: 240000 };
+  const a = { site: 'build-web', scripts: [], out: 'web-run', checks: false, warm: 0, jobs: 1, scriptTimeoutMs: 240000 };
   const v = process.argv.slice(2);
   for (let i = 0; i < v.length; i++) {
     const k = v[i];
@@ -60,11 +61,13 @@ function args() {
     else if (k === '--out') a.out = v[++i];
     else if (k === '--checks') a.checks = true;
     else if (k === '--warm') a.warm = Number(v[++i]);
+    else if (k === '--jobs') a.jobs = Number(v[++i]);
     else if (k === '--profile') a.profile = v[++i];
     else throw new Error('unknown option ' + k);
   }
   if (!a.scripts.length || a.scripts.some((p) => !p)) throw new Error('--script FILE is required');
   if (!(a.warm >= 0 && a.warm <= 20)) throw new Error('--warm takes 0 to 20');
+  if (!(a.jobs >= 1 && a.jobs <= 16)) throw new Error('--jobs takes 1 to 16');
   const names = a.scripts.map(scriptName);
   if (new Set(names).size !== names.length) throw new Error('two scripts of the same name');
   return a;
@@ -233,30 +236,62 @@ class Player {
     this.count = 0;
     this.taken = [];
     this.mouse = null;  // last CSS position
-    this.pointerEvents = 0;
+    this.pointerEvents = 0;  // the pointer events sent so far
+    this.seen = 0;           // of them, those the page is known to have seen
+    this.box = null;         // the canvas on the page (see view())
     this.dt = 1 / 30;
   }
 
-  state() { return run(this.page, () => Module.page.state); }
+  // Runs fn(arg) in the page once it has seen every pointer event sent: nothing in the
+  // page is read or stepped before the input the script gave it has arrived.
+  async call(fn, arg) {
+    await this.sync();
+    return run(this.page, fn, arg);
+  }
+  async sync() {
+    if (this.seen >= this.pointerEvents) return;
+    await until(this.page, (n) => Module.page.state.pointerEvents >= n, this.pointerEvents, 5000, 'the page to see the mouse');
+    this.seen = this.pointerEvents;
+  }
+
+  state() { return this.call(() => Module.page.state); }
+
+  // The canvas's box in CSS pixels and its size in pixels; asked once, until the window
+  // changes (forget()).
+  async view() {
+    if (!this.box) {
+      this.box = await run(this.page, () => {
+        const c = document.getElementById('screen');
+        const r = c.getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height, w: c.width, h: c.height };
+      });
+    }
+    return this.box;
+  }
+  forget() { this.box = null; this.mouse = null; }
 
   // The stage as it stands (drawn afresh: input since the last frame may have moved it).
   async shot(name, fresh) {
     if (!this.shots) return;
-    if (fresh) await run(this.page, () => Module._web_draw());
+    if (fresh) await this.call(() => Module._web_draw());
     const clean = (name.slice(0, 64).replace(/[^A-Za-z0-9._-]/g, '_')) || 'shot';
     const file = path.join(this.shots, String(++this.count).padStart(4, '0') + '-' + clean + '.png');
-    const box = await run(this.page, () => {
-      const r = document.getElementById('screen').getBoundingClientRect();
-      return { x: r.left, y: r.top, width: r.width, height: r.height };
-    });
-    await this.page.screenshot({ path: file, clip: box });
+    const b = await this.view();
+    await this.page.screenshot({ path: file, clip: { x: b.x, y: b.y, width: b.width, height: b.height } });
     this.taken.push(path.basename(file));
   }
 
   // Runs n frames, with a picture after each that brought a new scene (as --shots does).
+  // The check that the page has seen the input rides along with the step.
   async step(n) {
     while (n > 0) {
-      const r = await run(this.page, (k) => Module._web_step(k), n);
+      let r = await run(this.page, ([k, want]) => (Module.page.state.pointerEvents >= want ? Module._web_step(k) : -1),
+                        [n, this.pointerEvents]);
+      if (r < 0) {
+        await this.sync();
+        continue;
+      }
+      this.seen = this.pointerEvents;
       const done = r & 0xfffff;
       n -= done;
       if (r & (1 << 20)) await this.shot((await this.state()).scene);
@@ -268,18 +303,15 @@ class Player {
 
   // Design point -> CSS pixels of the page, through the canvas's letterbox.
   async css(p) {
-    return run(this.page, ([x, y]) => {
-      const c = document.getElementById('screen');
-      const r = c.getBoundingClientRect();
-      const s = Math.min(r.width / c.width, r.height / c.height);
-      const ox = (r.width - c.width * s) / 2, oy = (r.height - c.height * s) / 2;
-      return [r.left + ox + x * s, r.top + oy + (c.height - y) * s];
-    }, p);
+    const b = await this.view();
+    const s = Math.min(b.width / b.w, b.height / b.h);
+    const ox = (b.width - b.w * s) / 2, oy = (b.height - b.h * s) / 2;
+    return [b.x + ox + p[0] * s, b.y + oy + (b.h - p[1]) * s];
   }
 
   async resolve(point) {
     if (!point.path) return [point.x, point.y];
-    const found = await run(this.page, (p) => JSON.parse(UTF8ToString(Module.ccall('web_find', 'number', ['string'], [p]))), point.path);
+    const found = await this.call((p) => JSON.parse(UTF8ToString(Module.ccall('web_find', 'number', ['string'], [p]))), point.path);
     if (!found) throw new Error("no node matches '@" + point.path + "' in scene " + (await this.state()).scene);
     return found;
   }
@@ -288,50 +320,43 @@ class Player {
   // mouse (and no finger on a phone) can do.
   async reach(point) {
     const p = await this.resolve(point);
-    const inside = await run(this.page, ([x, y]) => {
-      const c = document.getElementById('screen');
-      return x >= 0 && y >= 0 && x < c.width && y < c.height;
-    }, p);
-    if (!inside) {
+    const b = await this.view();
+    if (!(p[0] >= 0 && p[1] >= 0 && p[0] < b.w && p[1] < b.h)) {
       throw new Error('design point (' + p[0].toFixed(1) + ', ' + p[1].toFixed(1) + ')' +
                       (point.path ? " of '@" + point.path + "'" : '') + ' is off the picture: a mouse cannot touch it there');
     }
     return p;
   }
 
-  // Sends a mouse action, as the browser's own input events (those a real mouse makes),
-  // and waits until the page has seen the events it makes. A button goes up where it is
-  // asked to with no move on the way, as a finger lifts where it leaves the glass (and
-  // as the runner's `up` does).
+  // Sends a mouse action, as the browser's own input events (those a real mouse makes);
+  // whatever reads or steps the page next waits until it has seen them. A button goes up
+  // where it is asked to with no move on the way, as a finger lifts where it leaves the
+  // glass (and as the runner's `up` does).
   async mouseAction(kind, at) {
     if (!this.page.cdp) this.page.cdp = await this.page.context().newCDPSession(this.page);
-    const send = (type, p, pressed) => this.page.cdp.send('Input.dispatchMouseEvent', {
-      type, x: p[0], y: p[1], button: type === 'mouseMoved' && !pressed ? 'none' : 'left',
-      buttons: pressed ? 1 : 0, clickCount: type === 'mouseMoved' ? 0 : 1,
-    });
+    const send = (type, p, pressed) => {
+      this.pointerEvents++;
+      return this.page.cdp.send('Input.dispatchMouseEvent', {
+        type, x: p[0], y: p[1], button: type === 'mouseMoved' && !pressed ? 'none' : 'left',
+        buttons: pressed ? 1 : 0, clickCount: type === 'mouseMoved' ? 0 : 1,
+      });
+    };
     const moved = at && (!this.mouse || this.mouse[0] !== at[0] || this.mouse[1] !== at[1]);
-    let expect = 0;
     if (kind === 'up') {
       if (at) this.mouse = at;
       await send('mouseReleased', this.mouse || [0, 0], false);
       this.buttonDown = false;
-      expect++;
     } else {
       if (moved) {
         // The canvas fills the window, and holds the pointer while pressed.
         await send('mouseMoved', at, this.buttonDown);
         this.mouse = at;
-        expect++;
       }
       if (kind === 'down') {
         await send('mousePressed', this.mouse || [0, 0], true);
         this.buttonDown = true;
-        expect++;
       }
     }
-    this.pointerEvents += expect;
-    const want = this.pointerEvents;
-    await until(this.page, (n) => Module.page.state.pointerEvents >= n, want, 5000, 'the page to see the mouse');
   }
 
   async play(commands) {
@@ -342,6 +367,7 @@ class Player {
         throw new Error('script line ' + c.line + ' (' + c.kind + '): ' + err.message);
       }
     }
+    await this.sync();
   }
 
   async command(c) {
@@ -378,13 +404,14 @@ class Player {
       }
       case 'key': {
         const keys = { 1: 'Escape', 4: 'Enter', 5: ' ' };  // KeyCode: BACK, ENTER, SPACE
+        await this.sync();
         if (keys[c.key]) return this.page.keyboard.press(keys[c.key] === ' ' ? 'Space' : keys[c.key]);
         // Escape and Backspace are the page's back key; their own codes go straight in.
-        return run(this.page, (k) => Module._web_key_code(k), c.key);
+        return this.call((k) => Module._web_key_code(k), c.key);
       }
       case 'background':
       case 'foreground':
-        return run(this.page, (hidden) => {
+        return this.call((hidden) => {
           Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
           document.dispatchEvent(new Event('visibilitychange'));
         }, c.kind === 'background');
@@ -409,6 +436,7 @@ async function playScript(browser, origin, opts, file, then) {
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
   const played = { name, script: file };
+  const began = Date.now();
   const context = await openContext(browser, { width: 960, height: 640 });
   const page = await context.newPage();
   const w = watch(page, origin);
@@ -469,6 +497,7 @@ async function playScript(browser, origin, opts, file, then) {
     played.downloads = downloads.slice().sort();
     played.errors = w.errors.slice();
     played.blocked = w.blocked.slice();
+    played.wallMs = Date.now() - began;
     // Written before any further check, so that a reader may start on it.
     fs.writeFileSync(path.join(out, 'events.log'), played.events.map((l) => l + '\n').join(''));
     writeJson(path.join(out, 'played.json'), played);
@@ -496,7 +525,7 @@ function writeJson(file, value) {
 async function pageChecks(origin, opts, result, { context, page, w, player, played }) {
   // The letterbox: a window wider than the picture; bars left and right.
   await page.setViewportSize({ width: 1200, height: 700 });
-  player.mouse = null;
+  player.forget();
   const lb = {};
   const before = (await player.state()).inputs;
   const at = await player.css([480, 320]);
@@ -618,17 +647,24 @@ async function main() {
   try {
     browser = await launch(chromium);
     result.version = browser.version();
-    for (let i = 0; i < opts.scripts.length; i++) {
-      const checks = opts.checks && i === 0 ? (session) => pageChecks(origin, opts, result, session) : null;
-      try {
-        await playScript(browser, origin, opts, opts.scripts[i], checks);
-      } catch (err) {
-        // Written down in its played.json (or the checks' failure below); the next goes on.
-        const what = String(err && err.stack ? err.stack : err);
-        console.error('drive: ' + scriptName(opts.scripts[i]) + ': ' + what);
-        if (checks) result.failure = what;
+    // `--jobs` pages at a time, each taking the next script; most of a page's time is
+    // spent waiting for the browser's next frame, which delivers a mouse move.
+    let next = 0;
+    const worker = async () => {
+      while (next < opts.scripts.length) {
+        const i = next++;
+        const checks = opts.checks && i === 0 ? (session) => pageChecks(origin, opts, result, session) : null;
+        try {
+          await playScript(browser, origin, opts, opts.scripts[i], checks);
+        } catch (err) {
+          // Written down in its played.json (or the checks' failure below); the next goes on.
+          const what = String(err && err.stack ? err.stack : err);
+          console.error('drive: ' + scriptName(opts.scripts[i]) + ': ' + what);
+          if (checks) result.failure = what;
+        }
       }
-    }
+    };
+    await Promise.all(Array.from({ length: opts.jobs }, worker));
     if (opts.checks) await live(browser, origin, result);
   } catch (err) {
     result.failure = String(err && err.stack ? err.stack : err);
