@@ -172,6 +172,10 @@ web-test: web build
 	cd $(BUILD_DIR) && PELORA_WEB_REQUIRED=1 PELORA_WEB_SITE="$(abspath $(WEB_SITE))" \
 	  PELORA_WEB_NODE_PATH="$(WEB_NODE_PATH)" ctest -L web --output-on-failure
 
-# The page's frame time beside the desktop's on the same chapter-1 frames (figures only).
+# The page's frame time beside the desktop's on the same chapter-1 frames (figures only):
+# warmed-up pages, native runs around each, the median of the rounds' ratios with the
+# browser's default flags; the same rounds without the baseline compiler as an extra line.
+WEB_FRAMES_ROUNDS ?= 7
 web-frames: web build
-	PELORA_WEB_NODE_PATH="$(WEB_NODE_PATH)" tools/web/frames.py --build $(BUILD_DIR) --site $(WEB_SITE) --rounds 3
+	PELORA_WEB_NODE_PATH="$(WEB_NODE_PATH)" tools/web/frames.py --build $(BUILD_DIR) --site $(WEB_SITE) \
+	  --rounds $(WEB_FRAMES_ROUNDS) --also-flags=--js-flags=--no-liftoff

@@ -22,10 +22,10 @@
 //   - a normal page (the browser's own animation frames) on a fresh context, served as a
 //     plain static server serves it (not isolated): the figures (load, first frame, main
 //     menu, frame times) and sound locked until the first touch.
-// --warm N plays each script N times more before the one written down, reloading the
-// page in the same context between plays: the browser then has the page's WebAssembly
-// compiled by its optimizing tier, as it has for someone who played before (the server
-// lets the browser cache the page, as a static server does). For frame figures only.
+// --warm N plays each script N times more before the one written down, each play on a
+// new page that the last one opened: the same renderer gives the new page's identical
+// WebAssembly module the code it has compiled so far, so the one written down runs on
+// the optimizing tier's code where the chapter runs hot. For frame figures only.
 // --profile writes a CPU profile (.cpuprofile, for Chromium's DevTools) of the last
 // script's play; link the page with --profiling-funcs to see the wasm functions' names.
 // PELORA_CHROMIUM_ARGS adds arguments to Chromium's (e.g. --js-flags=--no-liftoff).
@@ -104,9 +104,8 @@ function serve(root) {
         // The page itself is rewritten for some addresses (below): never kept.
         headers['Cache-Control'] = 'no-store';
       } else {
-        // The rest as a plain static server sends it: dated and tagged, so that the
-        // browser keeps it and asks again with If-None-Match (and keeps the WebAssembly
-        // it compiled from it, as it does for any site).
+        // The rest as a plain static server sends it: dated and tagged, so that a
+        // browser may keep it and ask again with If-None-Match.
         const tag = '"' + st.size.toString(16) + '-' + Math.floor(st.mtimeMs).toString(16) + '"';
         headers['ETag'] = tag;
         headers['Last-Modified'] = st.mtime.toUTCString();
@@ -155,14 +154,18 @@ async function launch(chromium) {
     chromiumSandbox: !(process.getuid && process.getuid() === 0),
     // The browser's own autoplay rule, so the page must unlock sound with a touch.
     ignoreDefaultArgs: ['--autoplay-policy=no-user-gesture-required', '--mute-audio'],
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required',
-           // Anything but this machine's loopback goes to a closed port: nothing leaves
-           // the machine even where the route fence (below) is off.
-           '--proxy-server=http://127.0.0.1:9',
-           ...extraArgs()],
+    args: launchArgs(),
   });
 }
+// Playwright adds its own (headless, no sandbox as root, ...); none of them touches the
+// JavaScript or WebAssembly compilers.
+const launchArgs = () => [
+  '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--autoplay-policy=document-user-activation-required',
+  // Anything but this machine's loopback goes to a closed port: nothing leaves the
+  // machine even past the route fence (below).
+  '--proxy-server=http://127.0.0.1:9',
+  ...extraArgs()];
 const extraArgs = () => (process.env.PELORA_CHROMIUM_ARGS || '').split(' ').filter(Boolean);
 
 // A fresh browsing context: its own storage, cache and cookies.
@@ -171,8 +174,8 @@ async function openContext(browser, viewport) {
 }
 
 // Records the console's event-log lines and the page's errors.
-function watch(page, origin) {
-  const w = { events: [], notes: [], errors: [], blocked: [] };
+function watch(page, origin, blocked) {
+  const w = { events: [], notes: [], errors: [], blocked: blocked || [] };
   page.on('console', (m) => {
     const text = m.text();
     if (/^t=\d/.test(text)) w.events.push(text);
@@ -194,7 +197,6 @@ function watch(page, origin) {
 }
 
 // Nothing leaves this machine: the page's own origin only; a link out gets a stub page.
-// (Routing turns the browser's cache off; `--warm` needs it, and goes without the fence.)
 async function fence(context, origin, blocked) {
   await context.route('**/*', (route) => {
     const url = route.request().url();
@@ -438,18 +440,23 @@ async function playScript(browser, origin, opts, file, then) {
   const played = { name, script: file };
   const began = Date.now();
   const context = await openContext(browser, { width: 960, height: 640 });
-  const page = await context.newPage();
-  const w = watch(page, origin);
-  if (!opts.warm) await fence(context, origin, w.blocked);
+  const blocked = [];
+  await fence(context, origin, blocked);
   // What the page hands the person as a file (a saved photo), kept as it came.
   const downloads = [];
   const saving = [];
-  page.on('download', (d) => {
-    const where = path.join(out, 'downloads', d.suggestedFilename());
-    fs.mkdirSync(path.dirname(where), { recursive: true });
-    saving.push(d.saveAs(where).then(() => downloads.push(d.suggestedFilename()),
-                                      (err) => w.errors.push('download ' + d.suggestedFilename() + ': ' + err.message)));
-  });
+  const attach = (p) => {
+    const watcher = watch(p, origin, blocked);
+    p.on('download', (d) => {
+      const where = path.join(out, 'downloads', d.suggestedFilename());
+      fs.mkdirSync(path.dirname(where), { recursive: true });
+      saving.push(d.saveAs(where).then(() => downloads.push(d.suggestedFilename()),
+                                        (err) => watcher.errors.push('download ' + d.suggestedFilename() + ': ' + err.message)));
+    });
+    return watcher;
+  };
+  let page = await context.newPage();
+  let w = attach(page);
   const timer = setTimeout(() => { played.failure = 'timed out'; context.close().catch(() => {}); }, opts.scriptTimeoutMs);
   try {
     const text = fs.readFileSync(file, 'utf8');
@@ -457,14 +464,20 @@ async function playScript(browser, origin, opts, file, then) {
     played.warmStats = [];
     for (let round = 0; round <= opts.warm; round++) {
       const last = round === opts.warm;
-      if (round > 0) {
-        // The browser writes the optimized code to its cache once compiling has been
-        // quiet for a moment; then the page comes again, as for someone who played before.
-        await page.waitForTimeout(2500);
-        w.events.length = 0;
-        w.errors.length = 0;
+      if (round === 0) {
+        await loadTestPage(page, origin, 'test&isolated');
+      } else {
+        // The next play on a page the last one opens: the same origin, so the same
+        // renderer, whose compiled WebAssembly (optimized by now where it ran hot) the
+        // new page's identical module is given. The old page goes once the new one runs.
+        const opened = context.waitForEvent('page');
+        await run(page, (u) => { window.open(u, '_blank'); }, origin + '/index.html?test&isolated');
+        const previous = page;
+        page = await opened;
+        w = attach(page);
+        await until(page, () => typeof Module === 'object' && Module.page && Module.page.state.launched, null, 60000, 'the game to launch');
+        await previous.close();
       }
-      await loadTestPage(page, origin, 'test&isolated');
       played.isolated = await run(page, () => self.crossOriginIsolated === true);
       const parsed = await run(page, ([t, n]) => JSON.parse(UTF8ToString(Module.ccall('web_parse_script', 'number', ['string', 'string'], [t, n]))), [text, file]);
       if (parsed.error) throw new Error(parsed.error);
@@ -642,11 +655,21 @@ async function main() {
   const { chromium } = requirePlaywright();
   const server = await serve(opts.site);
   const origin = 'http://127.0.0.1:' + server.address().port;
-  const result = { chromium: systemChromium(), flags: extraArgs(), origin, scripts: opts.scripts.map(scriptName) };
+  const result = { chromium: systemChromium(), flags: extraArgs(), args: launchArgs(), origin, scripts: opts.scripts.map(scriptName) };
   let status = 0, browser = null;
   try {
     browser = await launch(chromium);
     result.version = browser.version();
+    // The browser's whole command line (Playwright's own switches too) and its V8, as the
+    // browser's version page gives them: for the record of what ran the page.
+    try {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto('chrome://version');
+      result.commandLine = (await page.textContent('#command_line')).trim();
+      result.v8 = (await page.textContent('#js_engine').catch(() => '')).replace(/\s+/g, ' ').trim();
+      await context.close();
+    } catch (err) { /* only for the record */ }
     // `--jobs` pages at a time, each taking the next script; most of a page's time is
     // spent waiting for the browser's next frame, which delivers a mouse move.
     let next = 0;

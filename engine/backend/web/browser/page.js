@@ -52,6 +52,8 @@ Module.page = (function () {
   P.ended = (status) => {
     P.state.ended = true;
     P.note('web: the game ended (' + status + ')');
+    // The last picture stays, dimmed: its buttons answer no more.
+    screen().style.opacity = '0.35';
     showMessage('The game has ended. Reload the page to play again.');
     P.storage.sync();
   };
