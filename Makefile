@@ -123,7 +123,7 @@ clean:
 
 # --- the game in a browser page ---------------------------------------------------------------
 #   make web        build build-web/ (index.html, pelora.js, pelora.wasm, pelora.data)
-#   make web-test   build it and play chapter 1 in headless Chromium (CTest label `web`)
+#   make web-test   build it and play every chapter in headless Chromium (CTest label `web`)
 #   make web-frames its frame time beside the desktop's on the same frames (tools/web/frames.py)
 # Debian's emscripten and chromium; the C libraries from Debian's sources (tools/web/deps.sh,
 # cached under ~/.cache/pelora/web); playwright-core from npm for the test's driver only.
@@ -172,6 +172,10 @@ web-test: web build
 	cd $(BUILD_DIR) && PELORA_WEB_REQUIRED=1 PELORA_WEB_SITE="$(abspath $(WEB_SITE))" \
 	  PELORA_WEB_NODE_PATH="$(WEB_NODE_PATH)" ctest -L web --output-on-failure
 
-# The page's frame time beside the desktop's on the same chapter-1 frames (figures only).
+# The page's frame time beside the desktop's on the same chapter-1 frames (figures only):
+# warmed-up pages, native runs around each, the median of the rounds' ratios with the
+# browser's default flags; the same rounds without the baseline compiler as an extra line.
+WEB_FRAMES_ROUNDS ?= 7
 web-frames: web build
-	PELORA_WEB_NODE_PATH="$(WEB_NODE_PATH)" tools/web/frames.py --build $(BUILD_DIR) --site $(WEB_SITE) --rounds 3
+	PELORA_WEB_NODE_PATH="$(WEB_NODE_PATH)" tools/web/frames.py --build $(BUILD_DIR) --site $(WEB_SITE) \
+	  --rounds $(WEB_FRAMES_ROUNDS) --also-flags=--js-flags=--no-liftoff

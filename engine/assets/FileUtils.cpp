@@ -222,6 +222,13 @@ std::string FileUtils::getWritablePath() const {
         dir = writable_.empty() ? defaultWritablePath() : writable_;
     }
     std::error_code ec;
+    // A relative folder (a --data-dir given so) is the working folder's, made whole here:
+    // the full path of a file in it goes round the game as a name, and a relative name is
+    // a file of the pack.
+    if (!dir.empty() && dir.front() != '/') {
+        fs::path whole = fs::absolute(dir, ec);
+        if (!ec) dir = whole.string();
+    }
     fs::create_directories(dir, ec);
     if (!isDirectory(dir)) {
         Log::write("file: cannot create the writable directory %s", dir.c_str());

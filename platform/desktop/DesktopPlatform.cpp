@@ -238,6 +238,7 @@ void DesktopPlatform::savePhoto() {
             case NewFile::Written:
                 ++savedPhotos_;
                 eng::EventLog::shared().write("bridge", "gallery saved " + target);
+                if (settings_.photoSaved) settings_.photoSaved(target);
                 return;
             case NewFile::Failed:
                 eng::EventLog::shared().write("bridge", "gallery: could not write " + target);

@@ -14,7 +14,7 @@
 //                                 the writable directory into the pictures folder as
 //                                 pelora-photo-001.png, -002.png, ...: the first free number,
 //                                 never over a file that is there, and logs
-//                                 `bridge gallery saved FULL-PATH`
+//                                 `bridge gallery saved FULL-PATH` (and tells photoSaved)
 //
 // Each answer is logged as `bridge in JSON` and handed to NDKHelper::ReceiveMessage, the
 // same road a message from the phone takes. "showAd" and "hideAd" change whether the
@@ -26,6 +26,7 @@
 // (ParentalGate.h) in front of every link the game opens.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "bridge/PlatformChannel.h"
@@ -47,6 +48,9 @@ struct DesktopPlatformSettings {
     // Where photos go: "" is the user's pictures folder (userPicturesFolder()). Tests and
     // storyboards name a folder of their own, so that they never write into a home.
     std::string picturesFolder;
+    // Told the full path of each photo once it is in the folder: where the folder is one
+    // nobody can open (the web page's memory), this hands the photo to the person.
+    std::function<void(const std::string& path)> photoSaved;
     ParentalGateSettings gate;
 };
 

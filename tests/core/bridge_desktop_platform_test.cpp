@@ -189,7 +189,10 @@ TEST_F(DesktopGallery, EverySaveIsANewNumberedFileAndEarlierPhotosAreNeverReplac
     // A photo of an earlier session is there already.
     std::filesystem::create_directories(dir + "/Pictures");
     std::ofstream(dir + "/Pictures/pelora-photo-001.png", std::ios::binary) << "earlier";
-    DesktopPlatform desk(inPictures());
+    std::vector<std::string> told;
+    DesktopPlatformSettings settings = inPictures();
+    settings.photoSaved = [&](const std::string& path) { told.push_back(path + ": " + fileText(path)); };
+    DesktopPlatform desk(settings);
     desk.install();
     capture("first picture");
     NDKHelper::SendMessageWithParams("savePhoto");
@@ -200,6 +203,9 @@ TEST_F(DesktopGallery, EverySaveIsANewNumberedFileAndEarlierPhotosAreNeverReplac
     EXPECT_EQ(fileText(dir + "/Pictures/pelora-photo-003.png"), "second picture");
     EXPECT_EQ(desk.savedPhotos(), 2);
     EXPECT_TRUE(logged("bridge gallery saved " + dir + "/Pictures/pelora-photo-003.png"));
+    // Each told once it is written whole.
+    EXPECT_EQ(told, (std::vector<std::string>{dir + "/Pictures/pelora-photo-002.png: first picture",
+                                              dir + "/Pictures/pelora-photo-003.png: second picture"}));
     // Nothing half-written is left beside them.
     EXPECT_EQ(filesIn(dir + "/Pictures"),
               (std::vector<std::string>{"pelora-photo-001.png", "pelora-photo-002.png", "pelora-photo-003.png"}));
@@ -218,11 +224,14 @@ TEST_F(DesktopGallery, AFolderThatCannotBeMadeIsLoggedAndNothingIsCounted) {
     std::ofstream(dir + "/notAFolder", std::ios::binary) << "a file";
     DesktopPlatformSettings settings;
     settings.picturesFolder = dir + "/notAFolder/Pictures";
+    int told = 0;
+    settings.photoSaved = [&](const std::string&) { ++told; };
     DesktopPlatform desk(settings);
     desk.install();
     capture("picture");
     NDKHelper::SendMessageWithParams("savePhoto");
     EXPECT_EQ(desk.savedPhotos(), 0);
+    EXPECT_EQ(told, 0);
     EXPECT_TRUE(logged("bridge gallery: could not write " + dir + "/notAFolder/Pictures/pelora-photo-001.png"));
 }
 

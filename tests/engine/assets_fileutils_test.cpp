@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "engine/assets/FileUtils.h"
@@ -129,6 +130,23 @@ TEST_F(FileLookupTest, WritableDirIsCreatedOnFirstUseWithTrailingSlash) {
     EXPECT_EQ(f.getWritablePath(), dir + "/");
     EXPECT_TRUE(std::filesystem::is_directory(dir));
     EXPECT_EQ(f.writablePathFor("photos/GalleryImageName.png"), dir + "/photos/GalleryImageName.png");
+}
+
+// A file the game writes and then shows again (the photo screen's capture) goes round
+// by its full path, which must not read as a name of the pack.
+TEST_F(FileLookupTest, ARelativeWritableDirIsTheWorkingFoldersAndItsFilesAreFoundAgain) {
+    FileUtils& f = FileUtils::get();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(root.path());
+    f.setWritablePath("runs/one");
+    const std::string dir = f.getWritablePath(), written = f.writablePathFor("GalleryImageName.png");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(dir, (root.path() / "runs/one").string() + "/");
+    ASSERT_EQ(written, dir + "GalleryImageName.png");
+    std::ofstream(written) << "picture";
+    EXPECT_EQ(f.fullPathForFilename(written), written);
+    EXPECT_EQ(contentOf(written), "picture");
+    EXPECT_FALSE(recorded("file", written));
 }
 
 TEST_F(FileLookupTest, WritableDirDefaultsToXdgThenHome) {

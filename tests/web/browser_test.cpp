@@ -1,11 +1,14 @@
-// The game in a browser page (`make web` builds it into build-web/): chapter 1 played in
-// Debian's headless Chromium gives the headless runner's event log and storyboard, and
+// The game in a browser page (`make web` builds it into build-web/): every chapter's
+// storyboard script (and the back-key walk) played in Debian's headless Chromium with the
+// mouse gives the headless runner's event log, storyboard frames and saved photos; and
 // the page keeps its settings, asks a grown-up before a link out, unlocks its sound with
 // the first touch, maps pointers through its letterbox and fetches feeds.
 //
-// tests/web/drive.js does the browsing; this test runs it and the native runner on the
-// same script and compares. Without a built page it is skipped, unless
-// PELORA_WEB_REQUIRED is set (CI sets it, so a page that failed to build fails here).
+// tests/web/drive.js does the browsing, all scripts in one browser run (three pages at a
+// time: a page mostly waits for the browser's next frame to deliver a mouse move); this
+// test runs it once and the native runner once per script, and compares. Without a built page it
+// is skipped, unless PELORA_WEB_REQUIRED is set (CI sets it, so a page that failed to
+// build fails here).
 #include <gtest/gtest.h>
 #include <jansson.h>
 
@@ -20,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -76,10 +81,8 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-struct Json {
-    json_t* j = nullptr;
-    ~Json() { json_decref(j); }
-};
+using Json = std::shared_ptr<json_t>;
+Json loadJson(const fs::path& p) { return Json(json_load_file(p.c_str(), 0, nullptr), json_decref); }
 const char* str(json_t* o, const char* key) {
     const char* s = json_string_value(json_object_get(o, key));
     return s ? s : "";
@@ -139,97 +142,223 @@ long differingPixels(const eng::Image& a, const eng::Image& b, int tolerance) {
     return wrong;
 }
 
-class WebPage : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        site_ = env("PELORA_WEB_SITE", std::string(PELORA_SOURCE_DIR) + "/build-web");
-        if (!fs::exists(fs::path(site_) / "pelora.wasm")) return;
-        work_ = fs::temp_directory_path() / ("pelora-web-test-" + std::to_string(getpid()));
-        fs::remove_all(work_);
-        fs::create_directories(work_);
-        script_ = std::string(PELORA_SOURCE_DIR) + "/tests/playthrough/scripts/chapter1.txt";
+// The page keeps a saved photo in this folder of its memory and hands it over as a
+// download; the native runner writes it to its --pictures-dir.
+constexpr const char* kPageDownloads = "/downloads";
+
+// The scripts the page plays, each with two lines (time left out) its log must have: the
+// chapter's own screen, and how it ends.
+struct Story {
+    const char* name;
+    const char* screen;
+    const char* ending;
+};
+void PrintTo(const Story& s, std::ostream* os) { *os << s.name; }
+constexpr const char* kLevelUp = "sound play congratulation.mp3 loop=0";
+const Story kStories[] = {
+    {"chapter1", "scene GamePlayScenceCookiesTaste", kLevelUp},
+    {"chapter2", "scene GamePlayScenceCookiesMaking", kLevelUp},
+    {"chapter3", "scene GamePlayScenceConstruction", kLevelUp},
+    {"chapter4", "scene GamePlayScenePlanting", kLevelUp},
+    {"chapter5", "scene GamePlayScenceFlowerTreatment", kLevelUp},
+    {"chapter6", "scene GamePlaySceneShopDecoration", kLevelUp},
+    {"chapter7", "scene GamePlayScenceMotherDay", "bridge gallery saved /downloads/pelora-photo-001.png"},
+    {"chapter8", "scene GamePlayScenceCastleDecoration", kLevelUp},
+    {"chapter9", "scene GamePlayScenceCompetition", kLevelUp},
+    {"chapter10", "scene GamePlaySceneSnapShot", "bridge gallery saved /downloads/pelora-photo-001.png"},
+    {"back-key", "scene GamePlayScenceCookiesTaste", "quit 0"},
+};
+
+fs::path scriptOf(const std::string& name) {
+    return fs::path(PELORA_SOURCE_DIR) / "tests/playthrough/scripts" / (name + ".txt");
+}
+
+// One browser run for every script (chapter 1 first, with the page's own checks), then
+// the native runner on each script to the virtual time the page reached. Made on first
+// use; every test below reads it.
+struct StoryRun {
+    std::string site;
+    bool havePage = false;
+    fs::path work;
+    int driveStatus = -1;
+    Json result;
+    struct Played {
+        Json j;
+        int nativeStatus = -1;
+        fs::path page, native;  // the page's DIR/NAME and the native run's folder
+    };
+    std::map<std::string, Played> played;
+
+    static StoryRun& get() {
+        static StoryRun r;
+        return r;
+    }
+    fs::path driveLog() const { return work / "drive.log"; }
+    json_t* get(const char* key) const { return json_object_get(result.get(), key); }
+
+private:
+    StoryRun() {
+        site = env("PELORA_WEB_SITE", std::string(PELORA_SOURCE_DIR) + "/build-web");
+        havePage = fs::exists(fs::path(site) / "pelora.wasm");
+        if (!havePage) return;
+        work = fs::temp_directory_path() / ("pelora-web-test-" + std::to_string(getpid()));
+        fs::remove_all(work);
+        fs::create_directories(work);
         // Where `make web` put playwright-core (its WEB_CACHE).
         std::string cache = env("PELORA_WEB_CACHE", env("XDG_CACHE_HOME", env("HOME") + "/.cache") + "/pelora/web");
         std::string nodePath = env("PELORA_WEB_NODE_PATH", cache + "/node/node_modules");
-        driveStatus_ = run({"node", std::string(PELORA_SOURCE_DIR) + "/tests/web/drive.js", "--site", site_, "--script",
-                            script_, "--out", (work_ / "web").string()},
-                           {"NODE_PATH=" + nodePath}, work_ / "drive.log");
-        result_.j = json_load_file((work_ / "web" / "result.json").c_str(), 0, nullptr);
-        // The same script, headless, to the same virtual time (the page adds the
-        // storyboard's 2 s after the last line).
-        double end = json_real_value(json_object_get(result_.j, "scriptEndTime"));
-        char seconds[64];
-        std::snprintf(seconds, sizeof seconds, "%.17g", end);
-        fs::create_directories(work_ / "native-data");
-        nativeStatus_ = run({std::string(PELORA_BINARY_DIR) + "/pelora", "--headless", "--strict-assets", "--seconds", seconds,
-                             "--script", script_, "--data-dir", (work_ / "native-data").string(), "--shots",
-                             (work_ / "native-shots").string()},
-                            {}, work_ / "native.log");
-    }
-    static void TearDownTestSuite() {
-        if (!work_.empty() && !::testing::Test::HasFailure()) fs::remove_all(work_);
-    }
-
-    void SetUp() override {
-        if (!fs::exists(fs::path(site_) / "pelora.wasm")) {
-            if (!env("PELORA_WEB_REQUIRED").empty()) FAIL() << "no page in " << site_ << " (make web)";
-            GTEST_SKIP() << "no page in " << site_ << " (make web builds it)";
+        std::vector<std::string> args{"node", std::string(PELORA_SOURCE_DIR) + "/tests/web/drive.js", "--site", site,
+                                      "--out", (work / "web").string(), "--checks", "--jobs", "3"};
+        for (const Story& s : kStories) args.insert(args.end(), {"--script", scriptOf(s.name).string()});
+        driveStatus = run(args, {"NODE_PATH=" + nodePath}, driveLog());
+        result = loadJson(work / "web" / "result.json");
+        for (const Story& s : kStories) {
+            Played& p = played[s.name];
+            p.page = work / "web" / s.name;
+            p.native = work / "native" / s.name;
+            p.j = loadJson(p.page / "played.json");
+            if (!p.j) continue;
+            // The same script, headless, to the same virtual time (the page adds the
+            // storyboard's 2 s after the last line); a game that quit ends both runs.
+            fs::create_directories(p.native / "data");
+            std::vector<std::string> native{std::string(PELORA_BINARY_DIR) + "/pelora", "--headless", "--strict-assets",
+                                            "--script", scriptOf(s.name).string(), "--data-dir", (p.native / "data").string(),
+                                            "--pictures-dir", (p.native / "pictures").string(), "--shots",
+                                            (p.native / "shots").string()};
+            if (!json_is_true(json_object_get(p.j.get(), "ended"))) {
+                char seconds[64];
+                std::snprintf(seconds, sizeof seconds, "%.17g", json_real_value(json_object_get(p.j.get(), "scriptEndTime")));
+                native.insert(native.end(), {"--seconds", seconds});
+            }
+            p.nativeStatus = run(native, {}, p.native / "log.txt");
         }
-        ASSERT_EQ(driveStatus_, 0) << readText(work_ / "drive.log");
-        ASSERT_TRUE(result_.j) << "no result.json; " << readText(work_ / "drive.log");
     }
-    json_t* get(const char* key) { return json_object_get(result_.j, key); }
-    json_t* reload(const char* key) { return json_object_get(get("reload"), key); }
-
-    static std::string site_, script_;
-    static fs::path work_;
-    static int driveStatus_, nativeStatus_;
-    static Json result_;
 };
-std::string WebPage::site_, WebPage::script_;
-fs::path WebPage::work_;
-int WebPage::driveStatus_ = -1, WebPage::nativeStatus_ = -1;
-Json WebPage::result_;
 
-TEST_F(WebPage, ChapterOneLogsTheSameScenesAndSoundsAsTheHeadlessRunner) {
-    ASSERT_EQ(nativeStatus_, 0);
+// The work folder goes when every test passed; else it stays for a look.
+class KeepWorkOnFailure : public ::testing::Environment {
+public:
+    void TearDown() override {
+        StoryRun& r = StoryRun::get();
+        if (!r.work.empty() && !::testing::UnitTest::GetInstance()->Failed()) fs::remove_all(r.work);
+        else if (!r.work.empty()) std::cout << "the runs are kept in " << r.work << "\n";
+    }
+};
+::testing::Environment* const kCleanUp = ::testing::AddGlobalTestEnvironment(new KeepWorkOnFailure);
+
+// Skips without a page (fails in CI), and fails when the browser could not be driven.
+#define REQUIRE_THE_RUN()                                                                                         \
+    do {                                                                                                          \
+        if (!StoryRun::get().havePage) {                                                                          \
+            if (!env("PELORA_WEB_REQUIRED").empty()) FAIL() << "no page in " << StoryRun::get().site << " (make web)"; \
+            GTEST_SKIP() << "no page in " << StoryRun::get().site << " (make web builds it)";                     \
+        }                                                                                                         \
+        ASSERT_EQ(StoryRun::get().driveStatus, 0) << readText(StoryRun::get().driveLog());                        \
+        ASSERT_TRUE(StoryRun::get().result) << "no result.json; " << readText(StoryRun::get().driveLog());        \
+    } while (0)
+
+// --- every script: the page plays it as the headless runner does -------------------------------------
+
+class WebStory : public ::testing::TestWithParam<Story> {
+protected:
+    void SetUp() override {
+        REQUIRE_THE_RUN();
+        p_ = &StoryRun::get().played[GetParam().name];
+        ASSERT_TRUE(p_->j) << "no played.json for " << GetParam().name << "; " << readText(StoryRun::get().driveLog());
+        const char* failure = str(p_->j.get(), "failure");
+        ASSERT_STREQ(failure, "") << "the page could not play " << GetParam().name;
+    }
+    json_t* get(const char* key) { return json_object_get(p_->j.get(), key); }
+    StoryRun::Played* p_ = nullptr;
+};
+
+TEST_P(WebStory, LogsWhatTheHeadlessRunnerLogs) {
+    ASSERT_EQ(p_->nativeStatus, 0) << readText(p_->native / "log.txt");
     std::vector<std::string> native, page = strings(get("events"));
     // The runner also journals the input it sent (`input` lines); the page's input is the
-    // real pointer's, journaled by nobody, so the two logs are compared on what the game did.
-    for (const auto& l : lines(readText(work_ / "native.log")))
-        if (l.rfind("t=", 0) == 0 && l.find(" input ") == std::string::npos) native.push_back(l);
-    ASSERT_GT(native.size(), 100u);
-    // Every other line, not just scenes and sounds: bridge messages and engine log lines too.
+    // real pointer's, journaled by nobody, so the two logs are compared on what the game
+    // did. A photo's folder is the runner's --pictures-dir there, the page's own here.
+    const std::string pictures = (p_->native / "pictures").string();
+    for (std::string l : lines(readText(p_->native / "log.txt"))) {
+        if (l.rfind("t=", 0) != 0 || l.find(" input ") != std::string::npos) continue;
+        if (size_t at = l.find(" gallery saved " + pictures + "/"); at != std::string::npos)
+            l.replace(at + 15, pictures.size(), kPageDownloads);
+        native.push_back(l);
+    }
+    // Every line, not just scenes and sounds: bridge messages and engine log lines too.
     size_t n = std::min(native.size(), page.size());
     for (size_t i = 0; i < n; ++i)
         ASSERT_TRUE(sameLine(page[i], native[i])) << "line " << i + 1 << " of the page's log differs:\n  page:   "
                                                   << page[i] << "\n  native: " << native[i];
     EXPECT_EQ(page.size(), native.size());
+    auto has = [&](const std::string& what) {
+        return std::any_of(page.begin(), page.end(), [&](const std::string& l) {
+            return l.size() > what.size() && l.compare(l.size() - what.size(), what.size(), what) == 0 &&
+                   l[l.size() - what.size() - 1] == ' ';
+        });
+    };
+    EXPECT_TRUE(has(GetParam().screen)) << GetParam().screen;
+    EXPECT_TRUE(has(GetParam().ending)) << GetParam().ending;
     std::set<std::string> kinds;
     for (const auto& l : page) kinds.insert(l.substr(l.find(' ') + 1, l.find(' ', l.find(' ') + 1) - l.find(' ') - 1));
     for (const char* k : {"scene", "sound", "music", "bridge"}) EXPECT_TRUE(kinds.count(k)) << k;
-    EXPECT_NE(std::find(page.begin(), page.end(), "t=12.933 scene GamePlayScenceCookiesTaste"), page.end());
+}
+
+TEST_P(WebStory, RunsWithoutAnErrorAndReachesNothingOutside) {
     EXPECT_TRUE(strings(get("errors")).empty()) << strings(get("errors")).front();
     EXPECT_TRUE(strings(get("blocked")).empty()) << "the page reached out: " << strings(get("blocked")).front();
 }
 
-TEST_F(WebPage, FramesMatchTheNativeStoryboardAtTheSameTimes) {
+TEST_P(WebStory, FramesMatchTheNativeStoryboardAtTheSameTimes) {
     std::vector<std::string> shots = strings(get("shots")), native;
-    for (const auto& e : fs::directory_iterator(work_ / "native-shots")) native.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(p_->native / "shots")) native.push_back(e.path().filename().string());
     std::sort(native.begin(), native.end());
     ASSERT_EQ(shots, native);
     for (const auto& name : shots) {
         SCOPED_TRACE(name);
         eng::Image a, b;
-        ASSERT_TRUE(loadPng(work_ / "web" / "shots" / name, a));
-        ASSERT_TRUE(loadPng(work_ / "native-shots" / name, b));
+        ASSERT_TRUE(loadPng(p_->page / "shots" / name, a));
+        ASSERT_TRUE(loadPng(p_->native / "shots" / name, b));
         EXPECT_EQ(differingPixels(a, b, 2), 0);  // the render tests' tolerance
     }
 }
 
+// A photo the runner saves into its pictures folder reaches the page's person as a
+// download of the same picture, under the same name.
+TEST_P(WebStory, SavedPhotosAreOfferedAsDownloads) {
+    std::vector<std::string> native, page = strings(get("downloads"));
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(p_->native / "pictures", ec)) native.push_back(e.path().filename().string());
+    std::sort(native.begin(), native.end());
+    ASSERT_EQ(page, native);
+    for (const auto& name : page) {
+        SCOPED_TRACE(name);
+        eng::Image a, b;
+        ASSERT_TRUE(loadPng(p_->page / "downloads" / name, a));
+        ASSERT_TRUE(loadPng(p_->native / "pictures" / name, b));
+        EXPECT_EQ(differingPixels(a, b, 2), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Story, WebStory, ::testing::ValuesIn(kStories), [](const auto& info) {
+    std::string n = info.param.name;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
+
+// --- the page's own checks, on and after chapter 1 ---------------------------------------------------
+
+class WebPage : public ::testing::Test {
+protected:
+    void SetUp() override { REQUIRE_THE_RUN(); }
+    json_t* get(const char* key) { return StoryRun::get().get(key); }
+    json_t* reload(const char* key) { return json_object_get(get("reload"), key); }
+    json_t* chapter1(const char* key) { return json_object_get(StoryRun::get().played["chapter1"].j.get(), key); }
+};
+
 TEST_F(WebPage, TheMainMenuIsOnScreen) {
     eng::Image img;
-    ASSERT_TRUE(loadPng(work_ / "web" / "shots" / "0004-main-menu.png", img));
+    ASSERT_TRUE(loadPng(StoryRun::get().played["chapter1"].page / "shots" / "0004-main-menu.png", img));
     ASSERT_EQ(img.width, 960);
     ASSERT_EQ(img.height, 640);
     std::set<uint32_t> colours;
@@ -246,12 +375,11 @@ TEST_F(WebPage, TheMainMenuIsOnScreen) {
 }
 
 TEST_F(WebPage, SoundWaitsForTheFirstTouch) {
-    EXPECT_STREQ(str(result_.j, "audioBeforeTouch"), "suspended");
-    EXPECT_STREQ(str(result_.j, "audioAfterTouch"), "running");
-    EXPECT_STREQ(str(result_.j, "audioAtEnd"), "running");
-    EXPECT_GT(json_integer_value(get("soundsStarted")), 5);
+    EXPECT_STREQ(str(StoryRun::get().result.get(), "audioBeforeTouch"), "suspended");
+    EXPECT_STREQ(str(StoryRun::get().result.get(), "audioAfterTouch"), "running");
+    EXPECT_STREQ(str(StoryRun::get().played["chapter1"].j.get(), "audioAtEnd"), "running");
+    EXPECT_GT(json_integer_value(chapter1("soundsStarted")), 5);
 }
-
 TEST_F(WebPage, PointersGoThroughTheLetterbox) {
     json_t* lb = get("letterbox");
     json_t* at = json_object_get(lb, "touchAt");
@@ -307,9 +435,9 @@ TEST_F(WebPage, ANormalPageReachesTheMainMenu) {
     std::cout << "web page: " << json_integer_value(json_object_get(live, "bytes")) << " bytes loaded, first frame at "
               << json_number_value(json_object_get(live, "firstFrameMs")) << " ms, main menu at " << menu
               << " ms; frames with the canvas " << json_dumps(render, JSON_COMPACT) << "; chapter 1 frames ("
-              << (json_is_true(get("isolated")) ? "5 us" : "100 us") << " clock) drawn "
-              << json_dumps(json_object_get(get("scriptStats"), "draw"), JSON_COMPACT) << ", with the canvas "
-              << json_dumps(json_object_get(get("scriptStats"), "render"), JSON_COMPACT) << "\n";
+              << (json_is_true(chapter1("isolated")) ? "5 us" : "100 us") << " clock) drawn "
+              << json_dumps(json_object_get(chapter1("scriptStats"), "draw"), JSON_COMPACT) << ", with the canvas "
+              << json_dumps(json_object_get(chapter1("scriptStats"), "render"), JSON_COMPACT) << "\n";
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ EM_JS(char*, js_feed_server, (), {
 EM_JS(void, js_state, (int frames, double time, const char* scene, int touching, double lx, double ly, double inputs),
       { Module.page.setState(frames, time, scene ? UTF8ToString(scene) : null, touching, lx, ly, inputs); });
 EM_JS(void, js_started, (int ok), { Module.page.started(!!ok); });
+EM_JS(void, js_ended, (int status), { Module.page.ended(status); });
+EM_JS(void, js_download, (const char* path, const char* type), { Module.page.download(UTF8ToString(path), UTF8ToString(type)); });
 
 namespace eng {
 namespace {
@@ -95,6 +97,7 @@ struct Page {
     WeakRef<Scene> lastScene;
     bool sawScene = false;
     bool newScene = false;  // the last step brought a new scene onto the stage
+    bool ended = false;     // the game quit (and said so)
     FrameStats draw, render, step;  // the renderer alone; with the canvas; the engine's step
 };
 
@@ -114,6 +117,16 @@ void publishState() {
              double(p.input.delivered()));
 }
 
+// The game quit (its own quit button, the back key's dialog): logged as the headless
+// runner logs it, once, and the page says so (a page cannot close itself).
+void noteEnd() {
+    Page& p = page();
+    if (p.ended || !Director::get().isEnding()) return;
+    p.ended = true;
+    EventLog::shared().write("quit", std::to_string(Director::get().getExitStatus()));
+    js_ended(Director::get().getExitStatus());
+}
+
 // One engine frame; true when it ended with a new scene on the stage (as the storyboard
 // marks them: not during a transition).
 bool stepOnce() {
@@ -125,6 +138,7 @@ bool stepOnce() {
     p.time += dt;
     d.mainLoop(float(dt));
     p.step.add(emscripten_get_now() - t0);
+    noteEnd();
     if (d.isInTransition()) return false;
     Scene* running = d.getRunningScene();
     if (!running || (p.sawScene && p.lastScene.get() == running)) return false;
@@ -133,7 +147,8 @@ bool stepOnce() {
     return true;
 }
 
-void present() {
+// Draws the stage and shows it; `timed`: counted in the frame figures.
+void present(bool timed = true) {
     Page& p = page();
     double t0 = emscripten_get_now();
     p.renderer->renderRunningScene();
@@ -144,6 +159,7 @@ void present() {
     js_present(p.renderer->pixels(), p.renderer->width(), p.renderer->height(),
                boxes.empty() ? nullptr : &boxes.front().x0, int(boxes.size()));
     double t2 = emscripten_get_now();
+    if (!timed) return;
     p.draw.add(t1 - t0);
     p.render.add(t2 - t0);
 }
@@ -155,8 +171,8 @@ void animationFrame() {
     double dt = p.lastNow < 0 ? 0 : (now - p.lastNow) / 1000.0;
     p.lastNow = now;
     if (Director::get().isEnding()) {
+        noteEnd();
         emscripten_cancel_main_loop();
-        js_note("web: the game ended");
         return;
     }
     p.clock.setInterval(Director::get().getAnimationInterval());
@@ -254,6 +270,8 @@ int runWebPage(Application& app) {
     return 0;
 }
 
+void offerDownload(const std::string& path, const std::string& type) { js_download(path.c_str(), type.c_str()); }
+
 }  // namespace eng
 
 // --- called by the page (page.js) ------------------------------------------------------------
@@ -275,6 +293,7 @@ EMSCRIPTEN_KEEPALIVE int web_pointer(int kind, int id, double x, double y, doubl
         case 2: sent = p.input.pointerUp(id, at, box); break;
         default: sent = p.input.pointerCancel(id); break;
     }
+    noteEnd();
     if (sent) publishState();
     return sent ? 1 : 0;
 }
@@ -282,6 +301,7 @@ EMSCRIPTEN_KEEPALIVE int web_pointer(int kind, int id, double x, double y, doubl
 // Returns 1 when the game knows the key (the page then keeps it from the browser).
 EMSCRIPTEN_KEEPALIVE int web_key(const char* key, int pressed) {
     bool known = page().input.key(key ? key : "", pressed != 0);
+    noteEnd();
     if (known) publishState();
     return known ? 1 : 0;
 }
@@ -298,6 +318,7 @@ EMSCRIPTEN_KEEPALIVE void web_visibility(int hidden) {
         p.lastNow = -1;  // the time away is not caught up
     }
     AutoreleasePool::instance().drain();
+    noteEnd();
 }
 
 // The grown-up gate let the game's address `url` through (1) or not (0).
@@ -322,6 +343,10 @@ EMSCRIPTEN_KEEPALIVE int web_step(int n) {
     publishState();
     return done + (fresh ? (1 << 20) : 0);
 }
+
+// Draws the stage as it stands now, between frames (input may have moved things since
+// the last one): what the runner's `shot` takes.
+EMSCRIPTEN_KEEPALIVE void web_draw() { present(false); }
 
 // A script in the headless runner's format, as JSON: {"commands":[...]} or {"error":"..."}.
 EMSCRIPTEN_KEEPALIVE const char* web_parse_script(const char* text, const char* name) {
@@ -362,6 +387,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_find(const char* path) {
 // A key as the runner's `key` command sends it (codes as in engine/input/Event.h).
 EMSCRIPTEN_KEEPALIVE void web_key_code(int code) {
     for (bool pressed : {true, false}) {
+        if (Director::get().isEnding()) break;  // a press that quit has no release
         InputEvent e;
         e.kind = InputEvent::Kind::Key;
         e.key = KeyCode(code);
@@ -370,6 +396,7 @@ EMSCRIPTEN_KEEPALIVE void web_key_code(int code) {
         Director::get().drainInput();
         AutoreleasePool::instance().drain();
     }
+    noteEnd();
 }
 
 // Frame and step times so far, as JSON.

@@ -13,6 +13,7 @@
 //   feeds and downloads            fetch() (WebTransfer.cpp); offline unless the page
 //                                  names a feed server (index.html)
 //   links out                      the page's grown-up gate, then a new tab
+//   a saved photo                  a download of the file (offerDownload)
 //
 // The event log (the headless runner's lines: scenes, sounds, bridge messages, engine log
 // lines) goes to the browser's console, one console.log per line. The page's own notes
@@ -23,6 +24,8 @@
 // in the page gives the same log and frames as the headless runner at the same times.
 #pragma once
 
+#include <string>
+
 namespace eng {
 
 class Application;
@@ -30,5 +33,10 @@ class Application;
 // Sets the page up, launches the game and hands the loop to the browser. Returns at
 // once (the runtime lives on); 1 when the game did not launch.
 int runWebPage(Application& app);
+
+// The page's memory is no folder anyone can open: a file the game writes for the person
+// (a photo) is handed over as a download, under its own name. `path` is in the page's
+// file system; `type` its media type.
+void offerDownload(const std::string& path, const std::string& type);
 
 }  // namespace eng

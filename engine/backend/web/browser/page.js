@@ -1,7 +1,7 @@
 // The page side of the web front-end (WebFrontend.h), run before the program starts
 // (emcc --pre-js). It owns what only a page can do: the canvas, the pointer, key and
-// visibility events, WebAudio, fetch(), the IndexedDB-backed save folder and the
-// grown-up gate in front of links out. The C++ side reaches it through Module.page.
+// visibility events, WebAudio, fetch(), the IndexedDB-backed save folder, downloads and
+// the grown-up gate in front of links out. The C++ side reaches it through Module.page.
 //
 // The page's address may carry:
 //   ?test        a driver steps the game (Module._web_step) instead of the browser's
@@ -21,7 +21,7 @@ Module.page = (function () {
   P.state = {
     started: false, launched: false, frames: 0, time: 0, scene: '', touching: false,
     touch: [0, 0], inputs: 0, pointerEvents: 0, audio: 'none', soundsStarted: 0, saves: 0, gate: 'closed',
-    opened: [], notes: [], scenes: [], firstFrameMs: -1, loadedMs: -1,
+    ended: false, opened: [], downloads: [], notes: [], scenes: [], firstFrameMs: -1, loadedMs: -1,
   };
   P.note = (text) => { P.state.notes.push(text); console.info(text); };
   // One event-log line: to the console, and the scene switches' times kept for the page's
@@ -47,6 +47,15 @@ Module.page = (function () {
     s.frames = frames; s.time = time; s.touching = !!touching; s.inputs = inputs;
     if (scene !== null) s.scene = scene;
     s.touch[0] = lx; s.touch[1] = ly;
+  };
+  // The game quit: a page cannot close itself, so it says what happened.
+  P.ended = (status) => {
+    P.state.ended = true;
+    P.note('web: the game ended (' + status + ')');
+    // The last picture stays, dimmed: its buttons answer no more.
+    screen().style.opacity = '0.35';
+    showMessage('The game has ended. Reload the page to play again.');
+    P.storage.sync();
   };
   P.started = (ok) => {
     P.state.launched = ok;
@@ -430,6 +439,25 @@ Module.page = (function () {
     };
     return N;
   })();
+
+  // --- files for the person (a saved photo) ------------------------------------------------
+  // Handed over as a download under the file's own name; the page's copy stays, so that
+  // the next photo gets the next number.
+  P.download = (path, type) => {
+    let data;
+    try { data = FS.readFile(path); } catch (err) { P.note('web: cannot read ' + path); return; }
+    const url = URL.createObjectURL(new Blob([data], { type }));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = path.slice(path.lastIndexOf('/') + 1);
+    a.style.display = 'none';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    // The browser has taken the file by then.
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    P.state.downloads.push(a.download);
+  };
 
   // --- the grown-up gate in front of links out ------------------------------------------------
   // A sum a reader of about ten does in their head, typed as a number: a child who taps
