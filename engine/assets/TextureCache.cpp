@@ -194,6 +194,14 @@ void TextureCache::invalidatePath(const std::string& fullPath) {
     t->release();
 }
 
+void TextureCache::keepWrittenPicture(const std::string& fullPath, std::shared_ptr<const DecodedPixels> pixels,
+                                      int width, int height) {
+    invalidatePath(fullPath);
+    if (!pixels || width <= 0 || height <= 0 || pixels->rgba.size() != size_t(width) * size_t(height) * 4) return;
+    std::string stamp = stampOf(fullPath);
+    if (!stamp.empty()) keep(stamp, std::move(pixels), width, height);
+}
+
 void TextureCache::removeAllTextures() {
     std::map<std::string, Texture*> all;
     all.swap(textures_);

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/View.h"
+#include "engine/render/FramePng.h"
 #include "engine/render/Renderer.h"
 
 namespace eng {
@@ -30,10 +31,28 @@ bool renderFrameToPng(const std::string& path) {
     return ok;
 }
 
+namespace {
+
+// A photo: written in bands on several threads, and its pixels handed to the texture cache,
+// so that the screen that shows it next does not read it back.
+bool takePhoto(const std::string& path) {
+    Size frame = Engine::get().view().getFrameSize();
+    Renderer r(frameSide(frame.width, 960), frameSide(frame.height, 640));
+    r.renderRunningScene();
+    std::vector<uint8_t> png;
+    auto texture = std::make_shared<DecodedPixels>();
+    if (!encodeFramePng(r.pixels(), r.width(), r.height(), png, texture.get())) return false;
+    if (!FileUtils::writeFileAtomically(path, png.data(), png.size())) return false;
+    TextureCache::get().keepWrittenPicture(path, std::move(texture), r.width(), r.height());
+    return true;
+}
+
+}  // namespace
+
 void captureScreen(CaptureCallback completion, const std::string& fileName) {
     std::string path = FileUtils::get().writablePathFor(fileName);
     Engine::get().mainThread().post([completion = std::move(completion), path, fileName] {
-        bool ok = !path.empty() && renderFrameToPng(path);
+        bool ok = !path.empty() && takePhoto(path);
         if (!ok) Log::write("capture: cannot write %s", fileName.c_str());
         if (completion) completion(ok, ok ? path : std::string());
     });
