@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -143,11 +144,12 @@ TEST_F(PackContents, QuickFormsOfPicturesGiveTheSamePixelsAsTheirPngs) {
         std::string why;
         ASSERT_TRUE(eng::RunPicture::readHeader(runs.data(), runs.size(), h, &why)) << path << ": " << why;
         EXPECT_TRUE(eng::RunPicture::matches(runs.data(), runs.size(), h, png.data(), png.size())) << path;
-        EXPECT_LE(runs.size(), png.size()) << path << ": a quick form larger than its PNG";
         eng::Image img;
         ASSERT_TRUE(eng::ImageCodec::decodePng(png.data(), png.size(), img, &why)) << pngPath << ": " << why;
         ASSERT_EQ(h.width, img.width);
         ASSERT_EQ(h.height, img.height);
+        EXPECT_LE(runs.size(), std::max(png.size(), img.rgba.size() / 64))
+            << path << ": a quick form larger than its PNG and than a 64th of its pixels";
         std::vector<uint8_t> quick(img.rgba.size());
         bool opaque = false;
         ASSERT_TRUE(eng::RunPicture::decode(runs.data(), runs.size(), h.width, h.height, quick.data(), opaque, &why))
@@ -162,6 +164,8 @@ TEST_F(PackContents, QuickFormsOfPicturesGiveTheSamePixelsAsTheirPngs) {
     }
     EXPECT_GE(forms, 20u);
     EXPECT_TRUE(fs::exists(std::string(PELORA_BINARY_DIR) + "/pack/misc/black.png.rle")) << "a flat picture has one";
+    EXPECT_TRUE(fs::exists(std::string(PELORA_BINARY_DIR) + "/pack/misc/frame.png.rle"))
+        << "so has a large picture of long runs, although its PNG is smaller";
     RecordProperty("quick_forms", int(forms));
     RecordProperty("quick_pixels", int(pixels));
 }
