@@ -67,7 +67,7 @@ bool filterRow(const uint8_t* src, int width, uint8_t* out, uint8_t* tex) {
 // One band's share of the zlib stream: raw deflate blocks that end on a byte boundary
 // (a sync flush) or, for the last band, end the stream.
 struct Band {
-    std::vector<uint8_t> bytes;
+    PixelBytes bytes;  // grown untouched: only what deflate writes is ever paged in
     uLong adler = 1;      // of the band's filtered rows
     size_t length = 0;    // bytes of filtered rows
     bool opaque = true;
@@ -95,7 +95,7 @@ void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_
     // The rows above this band that deflate may still refer to, recomputed here.
     const int before = int(std::min<size_t>(size_t(y0), (kWindow + rowBytes - 1) / rowBytes));
     const int step = int(std::max<size_t>(1, kStepBytes / rowBytes));
-    std::vector<uint8_t> rows(size_t(std::max(before, step)) * rowBytes);
+    PixelBytes rows(size_t(std::max(before, step)) * rowBytes);
 
     z_stream z{};
     if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
@@ -106,7 +106,8 @@ void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_
         size_t have = size_t(before) * rowBytes, dict = std::min(have, kWindow);
         ok = deflateSetDictionary(&z, rows.data() + have - dict, uInt(dict)) == Z_OK;
     }
-    band.bytes.resize(std::max<size_t>(1024, deflateBound(&z, uLong(size_t(y1 - y0) * rowBytes)) + 64));
+    // Room for a band compressed to a quarter, grown when it does worse.
+    band.bytes.resize(std::max<size_t>(4096, size_t(y1 - y0) * rowBytes / 4));
     size_t produced = 0;
     auto pump = [&](int flush) {
         for (;;) {
