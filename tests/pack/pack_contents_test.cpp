@@ -18,6 +18,8 @@
 #include "engine/assets/RunPicture.h"
 #include "engine/assets/Texture.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/timeline/SceneData.h"
+#include "engine/timeline/SceneQuick.h"
 #include "pack_test_support.h"
 
 using eng::FileUtils;
@@ -168,6 +170,28 @@ TEST_F(PackContents, QuickFormsOfPicturesGiveTheSamePixelsAsTheirPngs) {
         << "so has a large picture of long runs, although its PNG is smaller";
     RecordProperty("quick_forms", int(forms));
     RecordProperty("quick_pixels", int(pixels));
+}
+
+// Every scene file of the pack has its quick form beside it, made from its very bytes, and
+// it holds exactly what parsing the JSON gives.
+TEST_F(PackContents, QuickFormsOfSceneFilesHoldWhatTheirJsonParsesTo) {
+    namespace fs = std::filesystem;
+    size_t scenes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(std::string(PELORA_BINARY_DIR) + "/pack")) {
+        std::string path = e.path().string();
+        if (path.size() < 9 || path.compare(path.size() - 9, 9, ".csb.json") != 0) continue;
+        std::vector<uint8_t> json, quick;
+        ASSERT_TRUE(FileUtils::readFile(path, json)) << path;
+        ASSERT_TRUE(FileUtils::readFile(path + eng::SceneQuick::suffix(), quick)) << path << " has no quick form";
+        auto parsed = eng::parseScene(reinterpret_cast<const char*>(json.data()), json.size(), "x.csb");
+        ASSERT_NE(parsed, nullptr) << path;
+        std::string why;
+        auto read = eng::SceneQuick::read(quick.data(), quick.size(), json.data(), json.size(), "x.csb", &why);
+        ASSERT_NE(read, nullptr) << path << ": " << why;
+        EXPECT_TRUE(*read == *parsed) << path;
+        ++scenes;
+    }
+    EXPECT_GE(scenes, 100u);
 }
 
 TEST_F(PackContents, ParticleFilesParseAndTheirPicturesExist) {
