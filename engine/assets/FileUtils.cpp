@@ -2,6 +2,7 @@
 
 #include "engine/core/AppIdentity.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,14 +19,16 @@ namespace eng {
 namespace {
 
 
+// Plain stat(): a std::filesystem::path built for each look-up cost more than the look-up
+// (every picture and scene file is looked for in several folders).
 bool isRegularFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isDirectory(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string join(const std::string& dir, const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -12,6 +13,8 @@
 
 namespace eng {
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "alpha is the high byte of each pixel's word");
 
 constexpr int kMaxBands = 8;
 constexpr int kLevel = 2;            // deflate's fast matcher: most of the size, little of the time
@@ -28,11 +31,39 @@ inline uint8_t premultiply(unsigned c, unsigned a) {
     return uint8_t((v + (v >> 8)) >> 8);
 }
 
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Eight byte-wise differences a - b (modulo 256) at once, no borrow crossing a byte.
+inline uint64_t subBytes(uint64_t a, uint64_t b) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+}
+
 // One row: its straight pixels, each less its left neighbour (PNG filter 1), after the
 // filter byte in `out`; and, when `tex` is given, the row a texture decoded from the PNG
 // holds. Answers whether every pixel is opaque.
 bool filterRow(const uint8_t* src, int width, uint8_t* out, uint8_t* tex) {
     *out++ = 1;
+    // A frame is mostly opaque rows: their straight colours are their bytes, as are the
+    // texture's, and the filter is one subtraction a byte (which the compiler widens).
+    const size_t n = size_t(width) * 4;
+    uint64_t all = ~uint64_t(0);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) all &= load64(src + i);
+    unsigned alphas = (all >> 24 & all >> 56) & 0xFF;
+    for (; i < n; i += 4) alphas &= src[i + 3];
+    if (alphas == 255) {
+        std::memcpy(out, src, 4);
+        for (i = 4; i + 8 <= n; i += 8) store64(out + i, subBytes(load64(src + i), load64(src + i - 4)));
+        for (; i < n; ++i) out[i] = uint8_t(src[i] - src[i - 4]);
+        if (tex) std::memcpy(tex, src, n);
+        return true;
+    }
     uint8_t prev[4] = {0, 0, 0, 0};
     bool opaque = true;
     for (int x = 0; x < width; ++x, src += 4, out += 4) {

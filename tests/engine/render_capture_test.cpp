@@ -201,12 +201,14 @@ std::vector<uint8_t> inflatedRows(const std::vector<uint8_t>& png, int width, in
 }
 
 // A premultiplied frame of every kind of pixel: opaque, clear (with colour bytes left in,
-// which a straight picture keeps) and part-transparent, with runs and noise.
+// which a straight picture keeps) and part-transparent, with runs and noise, and rows
+// wholly opaque.
 std::vector<uint8_t> mixedFrame(int width, int height, unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> px(size_t(width) * height * 4);
     for (size_t i = 0; i < px.size(); i += 4) {
-        unsigned kind = rng() % 8, a = kind < 4 ? 255 : kind == 4 ? 0 : rng() % 256;
+        bool opaqueRow = (i / 4 / size_t(width)) % 5 == 2;  // whole rows of it too
+        unsigned kind = opaqueRow ? 0 : rng() % 8, a = kind < 4 ? 255 : kind == 4 ? 0 : rng() % 256;
         if ((i / 4) % 7 == 3 && i >= 4) {
             std::memcpy(&px[i], &px[i - 4], 4);  // runs, which deflate finds
             continue;
@@ -264,6 +266,9 @@ TEST_F(FramePng, AnOpaqueFrameGivesItsOwnBytesAsTheTextureAndCompressesWell) {
     EXPECT_EQ(std::memcmp(texture.rgba.data(), r.pixels(), texture.rgba.size()), 0);
     EXPECT_LT(png.size(), size_t(40000)) << "one colour: every band is all matches";
     EXPECT_EQ(inflatedRows(png, 960, 640).size(), size_t(640) * (960 * 4 + 1));
+    Image back;
+    ASSERT_TRUE(ImageCodec::decodePng(png.data(), png.size(), back));
+    EXPECT_TRUE(back.rgba == r.toImage().rgba);
 }
 
 TEST_F(FramePng, ABadSizeIsRefused) {
