@@ -1,6 +1,7 @@
 #include "engine/render/Capture.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
@@ -33,18 +34,32 @@ bool renderFrameToPng(const std::string& path) {
 
 namespace {
 
+// The renderer of every photo of a run. A new one pages in a whole frame (2.4 MB at
+// 960 x 640), which took as long as drawing it; this one keeps its frame between photos.
+Renderer& photoRenderer(int width, int height) {
+    static std::unique_ptr<Renderer> r;
+    if (!r) r = std::make_unique<Renderer>(width, height);
+    else if (r->width() != width || r->height() != height) r->resize(width, height);
+    // As a new renderer would: something draws, so pictures loaded from now on decode ahead.
+    TextureCache::get().setDecodeAhead(true);
+    return *r;
+}
+
 // A photo: written in bands on several threads, and its pixels handed to the texture cache,
 // so that the screen that shows it next does not read it back.
 bool takePhoto(const std::string& path) {
     Size frame = Engine::get().view().getFrameSize();
-    Renderer r(frameSide(frame.width, 960), frameSide(frame.height, 640));
+    Renderer& r = photoRenderer(frameSide(frame.width, 960), frameSide(frame.height, 640));
     r.renderRunningScene();
     std::vector<uint8_t> png;
     auto texture = std::make_shared<DecodedPixels>();
-    if (!encodeFramePng(r.pixels(), r.width(), r.height(), png, texture.get())) return false;
-    if (!FileUtils::writeFileAtomically(path, png.data(), png.size())) return false;
-    TextureCache::get().keepWrittenPicture(path, std::move(texture), r.width(), r.height());
-    return true;
+    bool ok = encodeFramePng(r.pixels(), r.width(), r.height(), png, texture.get()) &&
+              FileUtils::writeFileAtomically(path, png.data(), png.size());
+    // Lets go of the textures the photo drew (a renderer holds what it shows), and makes
+    // the next photo repaint the whole frame.
+    r.resize(r.width(), r.height());
+    if (ok) TextureCache::get().keepWrittenPicture(path, std::move(texture), r.width(), r.height());
+    return ok;
 }
 
 }  // namespace
