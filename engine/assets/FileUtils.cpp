@@ -2,13 +2,18 @@
 
 #include "engine/core/AppIdentity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -157,27 +162,37 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
 
 bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
     out.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    // Read in pieces and stop past the bound, so a file that grows while we read (or a
-    // device file) cannot make us allocate without limit.
-    uint8_t buf[65536];
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A file whose size is known is read in one call (of one byte more, to see its end);
+    // anything else, or a file that grows while we read, in pieces up to the bound, so
+    // that it cannot make us allocate without limit.
+    struct stat st;
+    bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    size_t want = sized ? size_t(std::min<off_t>(st.st_size, off_t(std::min<size_t>(maxBytes, SIZE_MAX / 2)))) + 1
+                        : 65536;
     bool ok = true;
-    for (;;) {
-        size_t n = std::fread(buf, 1, sizeof buf, f);
-        if (n > 0) {
-            if (out.size() + n > maxBytes) {
-                ok = false;
-                break;
-            }
-            out.insert(out.end(), buf, buf + n);
-        }
-        if (n < sizeof buf) {
-            if (std::ferror(f)) ok = false;
+    for (bool first = true;; first = false) {
+        size_t at = out.size();
+        size_t left = maxBytes - at;  // at never passes the bound: that fails below
+        size_t room = left < want ? left + 1 : want;
+        try {
+            out.resize(at + room);
+        } catch (const std::bad_alloc&) {
+            ok = false;
             break;
         }
+        ssize_t n = ::read(fd, out.data() + at, room);
+        out.resize(at + size_t(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || out.size() > maxBytes) {
+            ok = false;
+            break;
+        }
+        if (n == 0 || (first && sized && out.size() == size_t(st.st_size))) break;
+        want = 65536;
     }
-    std::fclose(f);
+    ::close(fd);
     if (!ok) out.clear();
     return ok;
 }

@@ -102,6 +102,37 @@ TEST_F(FileLookupTest, ReadsAreBounded) {
     EXPECT_EQ(std::string(data.begin(), data.end()), "root-a");
 }
 
+// Files of every size read whole, whatever their size says: empty, larger than one read,
+// at the bound; streams with no size (a /proc file) read to their end, endless ones
+// (/dev/zero) stop at the bound.
+TEST_F(FileLookupTest, ReadFileReadsWholeFilesAndEndlessOnesUpToTheBound) {
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
+    struct Case {
+        std::string path;
+        size_t bound;
+        bool ok;
+        std::string content;  // checked when ok and not empty
+    };
+    const Case cases[] = {
+        {root.write("empty.bin", ""), 100, true, ""},
+        {root.write("big.bin", big), big.size(), true, big},
+        {root / "big.bin", big.size() - 1, false, ""},
+        {"/dev/zero", 1000, false, ""},
+        {root / "missing.bin", 100, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data{1};
+        EXPECT_EQ(FileUtils::readFile(c.path, data, c.bound), c.ok) << c.path;
+        if (!c.ok) EXPECT_TRUE(data.empty()) << c.path;
+        else EXPECT_EQ(std::string(data.begin(), data.end()), c.content) << c.path;
+    }
+    std::vector<uint8_t> status;
+    ASSERT_TRUE(FileUtils::readFile("/proc/self/status", status));
+    std::string text(status.begin(), status.end());
+    EXPECT_NE(text.find("VmRSS"), std::string::npos) << "read whole, though its size says 0";
+}
+
 // --- the writable directory ---------------------------------------------------------------
 
 class EnvVar {
