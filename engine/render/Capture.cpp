@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
@@ -38,8 +39,15 @@ namespace {
 // 960 x 640), which took as long as drawing it; this one keeps its frame between photos.
 Renderer& photoRenderer(int width, int height) {
     static std::unique_ptr<Renderer> r;
-    if (!r) r = std::make_unique<Renderer>(width, height);
-    else if (r->width() != width || r->height() != height) r->resize(width, height);
+    if (!r) {
+        r = std::make_unique<Renderer>(width, height);
+        // A photo's render decodes every picture of the scene at once, and its writing
+        // takes as many threads (engine/render/FramePng.h): the same ones, started here.
+        unsigned cores = std::thread::hardware_concurrency();
+        r->setWorkerThreads(cores > 1 ? int(cores) - 1 : 0);
+    } else if (r->width() != width || r->height() != height) {
+        r->resize(width, height);
+    }
     // As a new renderer would: something draws, so pictures loaded from now on decode ahead.
     TextureCache::get().setDecodeAhead(true);
     return *r;
