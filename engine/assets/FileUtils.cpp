@@ -55,6 +55,22 @@ bool hasParentComponent(const std::string& name) {
     return false;
 }
 
+// A path the pack's list can answer for: relative, no empty, "." or ".." component (the
+// list holds each file once, in this form).
+bool listable(const std::string& rel) {
+    if (rel.empty() || rel.front() == '/') return false;
+    size_t start = 0;
+    while (start <= rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        size_t len = end - start;
+        if (len == 0 || (len == 1 && rel[start] == '.') || (len == 2 && rel.compare(start, 2, "..") == 0))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string executableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -73,6 +89,8 @@ void FileUtils::reset() {
     f.searchPaths_.clear();
     f.writable_.clear();
     f.found_.clear();
+    f.listed_.clear();
+    f.listRead_ = f.listPresent_ = false;
 }
 
 FileUtils::FileUtils() : root_(defaultResourceRoot()) {}
@@ -105,6 +123,39 @@ void FileUtils::setResourceRoot(const std::string& dir) {
     std::lock_guard<std::mutex> lock(mutex_);
     root_ = dir;
     found_.clear();
+    listed_.clear();
+    listRead_ = listPresent_ = false;
+}
+
+const std::unordered_set<std::string>* FileUtils::packList() const {
+    if (!listRead_) {
+        listRead_ = true;
+        listed_.clear();
+        std::vector<uint8_t> bytes;
+        static const std::string kHeader = "pack-files/1\n";
+        if (readFile(join(root_, packListName()), bytes, size_t(16) << 20) && bytes.size() >= kHeader.size() &&
+            std::equal(kHeader.begin(), kHeader.end(), bytes.begin())) {
+            listPresent_ = true;
+            const char* p = reinterpret_cast<const char*>(bytes.data()) + kHeader.size();
+            const char* end = reinterpret_cast<const char*>(bytes.data()) + bytes.size();
+            while (p < end) {
+                const char* nl = std::find(p, end, '\n');
+                if (nl > p) listed_.emplace(p, nl);
+                p = nl + 1;
+            }
+        }
+    }
+    return listPresent_ ? &listed_ : nullptr;
+}
+
+bool FileUtils::mayExist(const std::string& fullPath) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto* list = packList();
+    if (!list || root_.empty()) return true;
+    std::string prefix = root_.back() == '/' ? root_ : root_ + '/';
+    if (fullPath.compare(0, prefix.size(), prefix) != 0) return true;
+    std::string rel = fullPath.substr(prefix.size());
+    return !listable(rel) || list->count(rel) != 0;
 }
 
 std::string FileUtils::getResourceRoot() const {
@@ -135,18 +186,25 @@ std::string FileUtils::resolve(const std::string& name) const {
     if (hasParentComponent(name)) return {};
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = found_.find(name); it != found_.end()) return it->second;
-    std::string direct = join(root_, name);
-    if (isRegularFile(direct)) return found_[name] = direct;
-    bool inPack = true;  // every place looked at so far lies in the pack
-    for (const std::string& sp : searchPaths_) {
-        bool absolute = !sp.empty() && sp.front() == '/';
-        inPack = inPack && !absolute && !hasParentComponent(sp);
-        std::string base = absolute ? sp : join(root_, sp);
-        std::string candidate = join(base, name);
-        if (isRegularFile(candidate)) {
-            // Only an answer that no file written later could change is remembered.
-            if (inPack) found_[name] = candidate;
-            return candidate;
+    // With the pack's list, a first pass looks only where the list says the name is (and
+    // everywhere outside the pack); a name it does not know gets the second, full pass.
+    const auto* list = listable(name) ? packList() : nullptr;
+    for (int pass = list ? 0 : 1; pass < 2; ++pass) {
+        auto inList = [&](const std::string& rel) { return pass == 1 || list->count(rel) != 0; };
+        std::string direct = join(root_, name);
+        if (inList(name) && isRegularFile(direct)) return found_[name] = direct;
+        bool inPack = true;  // every place looked at so far lies in the pack
+        for (const std::string& sp : searchPaths_) {
+            bool absolute = !sp.empty() && sp.front() == '/';
+            inPack = inPack && !absolute && !hasParentComponent(sp);
+            std::string rel = join(sp, name);
+            if (inPack && !(listable(rel) ? inList(rel) : pass == 1)) continue;
+            std::string candidate = absolute ? rel : join(root_, rel);
+            if (isRegularFile(candidate)) {
+                // Only an answer that no file written later could change is remembered.
+                if (inPack) found_[name] = candidate;
+                return candidate;
+            }
         }
     }
     return {};

@@ -77,7 +77,9 @@ std::shared_ptr<const std::vector<uint8_t>> TextureCache::quickForm(const std::s
                                                                      const std::vector<uint8_t>& png, int w,
                                                                      int h) const {
     auto runs = std::make_shared<std::vector<uint8_t>>();
-    if (!FileUtils::readFile(path + RunPicture::suffix(), *runs, kMaxFileBytes)) return nullptr;  // none
+    const std::string runsPath = path + RunPicture::suffix();
+    if (!FileUtils::get().mayExist(runsPath) || !FileUtils::readFile(runsPath, *runs, kMaxFileBytes))
+        return nullptr;  // none
     RunPicture::Header head;
     std::string why;
     if (!RunPicture::readHeader(runs->data(), runs->size(), head, &why, limits_)) {

@@ -40,7 +40,8 @@ std::shared_ptr<const SceneData> readAndParse(const std::string& logicalName) {
     }
     // The quick form baked beside it, when it was made from these very bytes.
     std::vector<uint8_t> quick;
-    if (FileUtils::readFile(path + SceneQuick::suffix(), quick, kMaxQuickBytes)) {
+    if (const std::string quickPath = path + SceneQuick::suffix();
+        fu.mayExist(quickPath) && FileUtils::readFile(quickPath, quick, kMaxQuickBytes)) {
         std::string why;
         if (auto scene = SceneQuick::read(quick.data(), quick.size(), bytes.data(), bytes.size(), logicalName, &why))
             return scene;

@@ -51,6 +51,37 @@ TEST_F(FileLookupTest, RootFirstThenSearchPathsInOrderFirstFileWins) {
     EXPECT_TRUE(MissingAssets::entries().empty());
 }
 
+// With the pack's list, a name is looked for where the list puts it; what the list does
+// not know (a file added by hand) is still found, a listed file that is gone is not, and
+// the probes of companion files trust it inside the pack only.
+TEST_F(FileLookupTest, ThePacksListGuidesLookupsWithoutHidingFiles) {
+    root.write(FileUtils::packListName(),
+               "pack-files/1\na.txt\nfirst/b.txt\nsecond/c.txt\nsecond/gone.txt\nsecond/deep/d.txt\n");
+    root.write("second/late.txt", "second-late");  // added after the list was written
+    FileUtils& f = FileUtils::get();
+    f.setResourceRoot(root.str());
+    f.addSearchPath("first");
+    f.addSearchPath("second");
+    EXPECT_EQ(contentOf("a.txt"), "root-a");
+    EXPECT_EQ(contentOf("b.txt"), "first-b");
+    EXPECT_EQ(contentOf("c.txt"), "second-c");
+    EXPECT_EQ(contentOf("deep/d.txt"), "second-d");
+    EXPECT_EQ(contentOf("late.txt"), "second-late") << "a file the list does not know";
+    EXPECT_EQ(f.findFile("gone.txt"), "") << "listed, but no longer there";
+    EXPECT_EQ(contentOf("./c.txt"), "second-c") << "a name the list cannot answer for is looked for everywhere";
+
+    EXPECT_TRUE(f.mayExist(root / "second/c.txt"));
+    EXPECT_FALSE(f.mayExist(root / "second/c.txt.quick")) << "not in the list: not worth trying";
+    EXPECT_TRUE(f.mayExist(root / "second/./c.txt.quick")) << "a form the list cannot answer for";
+    EXPECT_TRUE(f.mayExist("/elsewhere/c.txt.quick")) << "outside the pack";
+
+    // A file that is not such a list (another header) is not trusted.
+    root.write(FileUtils::packListName(), "something else\na.txt\n");
+    f.setResourceRoot(root.str());
+    EXPECT_TRUE(f.mayExist(root / "second/c.txt.quick"));
+    EXPECT_EQ(contentOf("e.txt"), "second-e");
+}
+
 TEST_F(FileLookupTest, OnlyAnswersFromInsideThePackAreRemembered) {
     FileUtils& f = FileUtils::get();
     f.addSearchPath(root / "second");  // outside the pack's relative search: looked up every time

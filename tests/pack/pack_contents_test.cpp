@@ -194,6 +194,30 @@ TEST_F(PackContents, QuickFormsOfSceneFilesHoldWhatTheirJsonParsesTo) {
     EXPECT_GE(scenes, 100u);
 }
 
+// The pack's list of its files (written after the bake, with the quick forms) names
+// every file in it and nothing else: a stale list would send look-ups to the wrong place.
+TEST_F(PackContents, TheListOfFilesNamesEveryFileOfThePack) {
+    namespace fs = std::filesystem;
+    const fs::path pack = std::string(PELORA_BINARY_DIR) + "/pack";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileUtils::readFile((pack / FileUtils::packListName()).string(), bytes));
+    std::string text(bytes.begin(), bytes.end());
+    const std::string header = "pack-files/1\n";
+    ASSERT_EQ(text.compare(0, header.size(), header), 0);
+    std::set<std::string> listed;
+    for (size_t at = header.size(), nl; at < text.size(); at = nl + 1) {
+        nl = text.find('\n', at);
+        ASSERT_NE(nl, std::string::npos) << "every line ends";
+        listed.insert(text.substr(at, nl - at));
+    }
+    std::set<std::string> present;
+    for (const auto& e : fs::recursive_directory_iterator(pack))
+        if (e.is_regular_file() && e.path().filename() != FileUtils::packListName())
+            present.insert(fs::relative(e.path(), pack).generic_string());
+    EXPECT_EQ(listed, present);
+    EXPECT_TRUE(listed.count("misc/home.png") && listed.count("scenes/main/MainScene.csb.json.quick"));
+}
+
 TEST_F(PackContents, ParticleFilesParseAndTheirPicturesExist) {
     for (const char* name : {"particles/explosion.plist", "particles/tinyExp.plist",
                              "particles/dressExp.plist", "particles/onPodium.plist"}) {

@@ -1,8 +1,10 @@
 // scene_quick PACK [--stamp FILE]: writes beside every scene file of the pack
 // ("scenes/main/MainScene.csb.json") its quick form (".quick", engine/timeline/SceneQuick.h),
 // made by the engine's own parser, and removes quick forms whose scene file is gone or no
-// longer parses. A quick form that is already right is left as it is. The build runs it
+// longer parses; then writes the pack's list of its files (".pack-files",
+// docs/pack-files.md). A file that is already right is left as it is. The build runs it
 // after each bake (assets/CMakeLists.txt).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -86,12 +88,39 @@ int main(int argc, char** argv) {
         if (!fs::exists(path.substr(0, path.size() - quickSuffix.size()), ec) && fs::remove(quick, ec)) ++removed;
     }
     if (failed) return 1;
+
+    // The list of every file, quick forms included, as the game names them.
+    std::vector<std::string> files;
+    const std::string listName = FileUtils::packListName();
+    for (auto it = fs::recursive_directory_iterator(pack, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string rel = fs::relative(it->path(), pack, ec).generic_string();
+        if (ec || rel == listName || it->path().filename().string().rfind(".tmp-", 0) == 0) continue;
+        if (rel.find('\n') != std::string::npos) continue;  // a name the list cannot hold is looked for
+        files.push_back(rel);
+    }
+    if (ec) {
+        std::fprintf(stderr, "scene_quick: cannot list %s: %s\n", pack.c_str(), ec.message().c_str());
+        return 1;
+    }
+    std::sort(files.begin(), files.end());
+    std::string list = "pack-files/1\n";
+    for (const std::string& f : files) list += f + "\n";
+    const std::string listPath = (fs::path(pack) / listName).string();
+    std::vector<uint8_t> oldList;
+    if (!(FileUtils::readFile(listPath, oldList, list.size() + 1) && std::string(oldList.begin(), oldList.end()) == list) &&
+        !FileUtils::writeFileAtomically(listPath, reinterpret_cast<const uint8_t*>(list.data()), list.size())) {
+        std::fprintf(stderr, "scene_quick: cannot write %s\n", listPath.c_str());
+        return 1;
+    }
     if (!stamp.empty()) {
         if (FILE* f = std::fopen(stamp.c_str(), "w")) {
             std::fprintf(f, "%d\n", written + kept);
             std::fclose(f);
         }
     }
-    std::printf("scene_quick: %d quick forms written, %d kept, %d removed\n", written, kept, removed);
+    std::printf("scene_quick: %d quick forms written, %d kept, %d removed; %zu files listed\n", written, kept, removed,
+                files.size());
     return 0;
 }
