@@ -151,6 +151,15 @@ void run(int count, int helpers, const std::function<void(int)>& job) {
     g_pool->run(count, helpers, job);
 }
 
+int photoHelpers() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 0;
+#else
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 1 ? int(n) - 1 : 0;
+#endif
+}
+
 int defaultHelpers() {
     unsigned n = std::thread::hardware_concurrency();
     return n >= 4 ? 3 : n >= 2 ? 1 : 0;

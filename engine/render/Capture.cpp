@@ -8,6 +8,7 @@
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Engine.h"
+#include "engine/render/Bands.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/View.h"
 #include "engine/render/FramePng.h"
@@ -43,8 +44,7 @@ Renderer& photoRenderer(int width, int height) {
         r = std::make_unique<Renderer>(width, height);
         // A photo's render decodes every picture of the scene at once, and its writing
         // takes as many threads (engine/render/FramePng.h): the same ones, started here.
-        unsigned cores = std::thread::hardware_concurrency();
-        r->setWorkerThreads(cores > 1 ? int(cores) - 1 : 0);
+        r->setWorkerThreads(bands::photoHelpers());
     } else if (r->width() != width || r->height() != height) {
         r->resize(width, height);
     }

@@ -14,6 +14,23 @@
 namespace eng {
 namespace {
 
+// The Adler-32 of two byte runs end to end, from each one's and the second's length: zlib's
+// adler32_combine, worked out here because the web build's zlib takes its length as a
+// 64-bit offset where our headers say 32 bits, and the call would trap there.
+uLong combineAdler(uLong first, uLong second, uint64_t secondLength) {
+    constexpr uint64_t kBase = 65521;
+    uint64_t rem = secondLength % kBase;
+    uint64_t sum1 = first & 0xFFFF;
+    uint64_t sum2 = (rem * sum1) % kBase;
+    sum1 += (second & 0xFFFF) + kBase - 1;
+    sum2 += ((first >> 16) & 0xFFFF) + ((second >> 16) & 0xFFFF) + kBase - rem;
+    if (sum1 >= kBase) sum1 -= kBase;
+    if (sum1 >= kBase) sum1 -= kBase;
+    if (sum2 >= (kBase << 1)) sum2 -= (kBase << 1);
+    if (sum2 >= kBase) sum2 -= kBase;
+    return uLong(sum1 | (sum2 << 16));
+}
+
 static_assert(std::endian::native == std::endian::little, "alpha is the high byte of each pixel's word");
 
 constexpr int kMaxBands = 8;
@@ -187,8 +204,7 @@ bool encodeFramePng(const uint8_t* src, int width, int height, std::vector<uint8
         return false;
     }
     uint8_t* tex = texture ? texture->rgba.data() : nullptr;
-    unsigned cores = std::thread::hardware_concurrency();
-    int helpers = std::min(count - 1, cores > 1 ? int(cores) - 1 : 0);
+    int helpers = std::min(count - 1, bands::photoHelpers());
     bands::run(count, helpers, [&](int b) {
         try {
             encodeBand(src, width, height * b / count, height * (b + 1) / count, b == count - 1, tex, bands[size_t(b)]);
@@ -202,7 +218,7 @@ bool encodeFramePng(const uint8_t* src, int width, int height, std::vector<uint8
     bool opaque = true;
     for (const Band& b : bands) {
         if (!b.ok) return false;
-        adler = adler32_combine(adler, b.adler, z_off_t(b.length));
+        adler = combineAdler(adler, b.adler, uint64_t(b.length));
         streamBytes += b.bytes.size();
         opaque = opaque && b.opaque;
     }
