@@ -40,7 +40,11 @@ public:
         for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(v >> (8 * i)));
     }
     void i32(int v) { u32(uint32_t(v)); }
-    void f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
+    void f32(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    }
     void str(const std::string& s) {
         u32(uint32_t(s.size()));
         out_.insert(out_.end(), s.begin(), s.end());
@@ -217,7 +221,7 @@ private:
     bool f32(float& v) {
         uint32_t u;
         if (!u32(u)) return false;
-        v = std::bit_cast<float>(u);
+        std::memcpy(&v, &u, 4);
         return std::isfinite(v);
     }
     // A number the JSON reader clamps to the coordinate range.
