@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/render/Bands.h"
+#include "engine/render/RunDeflate.h"
 
 namespace eng {
 namespace {
@@ -34,9 +35,7 @@ uLong combineAdler(uLong first, uLong second, uint64_t secondLength) {
 static_assert(std::endian::native == std::endian::little, "alpha is the high byte of each pixel's word");
 
 constexpr int kMaxBands = 8;
-constexpr int kLevel = 2;            // deflate's fast matcher: most of the size, little of the time
-constexpr size_t kWindow = 32768;    // deflate's window: how far back a band may refer
-constexpr size_t kStepBytes = 64 * 1024;  // rows filtered at a time, into a buffer that stays in cache
+constexpr size_t kStepBytes = 64 * 1024;  // rows filtered and coded at a time (one deflate block)
 constexpr size_t kIdatBytes = 8192;  // one IDAT chunk, as libpng writes them
 
 // Straight colour of one premultiplied channel, as Renderer::toImage rounds it.
@@ -112,10 +111,10 @@ bool filterRow(const uint8_t* src, int width, uint8_t* out, uint8_t* tex) {
     return opaque;
 }
 
-// One band's share of the zlib stream: raw deflate blocks that end on a byte boundary
-// (a sync flush) or, for the last band, end the stream.
+// One band's share of the zlib stream: deflate blocks that end on a byte boundary (an empty
+// stored block) or, for the last band, end the stream.
 struct Band {
-    PixelBytes bytes;  // grown untouched: only what deflate writes is ever paged in
+    PixelBytes bytes;  // grown untouched: only what is written is ever paged in
     uLong adler = 1;      // of the band's filtered rows
     size_t length = 0;    // bytes of filtered rows
     bool opaque = true;
@@ -140,35 +139,14 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_t* tex, Band& band) {
     const size_t rowBytes = size_t(width) * 4 + 1;
     const size_t srcRow = size_t(width) * 4;
-    // The rows above this band that deflate may still refer to, recomputed here.
-    const int before = int(std::min<size_t>(size_t(y0), (kWindow + rowBytes - 1) / rowBytes));
     const int step = int(std::max<size_t>(1, kStepBytes / rowBytes));
-    PixelBytes rows(size_t(std::max(before, step)) * rowBytes);
-
-    z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-    bool ok = true;
-    if (before > 0) {
-        for (int i = 0; i < before; ++i)
-            filterRow(src + size_t(y0 - before + i) * srcRow, width, rows.data() + size_t(i) * rowBytes, nullptr);
-        size_t have = size_t(before) * rowBytes, dict = std::min(have, kWindow);
-        ok = deflateSetDictionary(&z, rows.data() + have - dict, uInt(dict)) == Z_OK;
-    }
-    // Room for a band compressed to a quarter, grown when it does worse.
-    band.bytes.resize(std::max<size_t>(4096, size_t(y1 - y0) * rowBytes / 4));
-    size_t produced = 0;
-    auto pump = [&](int flush) {
-        for (;;) {
-            if (produced == band.bytes.size()) band.bytes.resize(band.bytes.size() * 2);
-            z.next_out = band.bytes.data() + produced;
-            z.avail_out = uInt(band.bytes.size() - produced);
-            int r = deflate(&z, flush);
-            produced = band.bytes.size() - z.avail_out;
-            if (r == Z_STREAM_ERROR) return false;
-            if (flush == Z_FINISH ? r == Z_STREAM_END : (z.avail_out != 0 && z.avail_in == 0)) return true;
-        }
-    };
-    for (int y = y0; ok && y < y1; y += step) {
+    PixelBytes rows(size_t(step) * rowBytes);
+    // Room for the whole band at once, as it comes in (pages are touched only when
+    // written): a buffer regrown block by block is mapped and unmapped again each time,
+    // which stalls every thread of the process.
+    band.bytes.reserve(size_t(y1 - y0) * rowBytes + 2 * kStepBytes + 1024);
+    rundeflate::BitWriter out(band.bytes);
+    for (int y = y0; y < y1; y += step) {
         int n = std::min(step, y1 - y);
         for (int i = 0; i < n; ++i) {
             uint8_t* texRow = tex ? tex + size_t(y + i) * srcRow : nullptr;
@@ -178,14 +156,12 @@ void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_
         size_t bytes = size_t(n) * rowBytes;
         band.adler = adler32(band.adler, rows.data(), uInt(bytes));
         band.length += bytes;
-        z.next_in = rows.data();
-        z.avail_in = uInt(bytes);
-        ok = pump(Z_NO_FLUSH);
+        rundeflate::writeBlock(rows.data(), bytes, last && y + n >= y1, out);
     }
-    if (ok) ok = pump(last ? Z_FINISH : Z_SYNC_FLUSH);
-    deflateEnd(&z);
-    band.bytes.resize(produced);
-    band.ok = ok;
+    if (last) out.align();
+    else rundeflate::writeSyncPoint(out);
+    out.finish();
+    band.ok = true;
 }
 
 }  // namespace
@@ -224,25 +200,43 @@ bool encodeFramePng(const uint8_t* src, int width, int height, std::vector<uint8
     }
     if (texture) texture->opaque = opaque;
     try {
-        std::vector<uint8_t> stream;
-        stream.reserve(streamBytes);
-        // The zlib header deflate writes at this level: 32 KiB window, "fast" compression.
-        unsigned header = (Z_DEFLATED + (7 << 4)) << 8 | (1 << 6);
+        // The zlib stream, its header, the bands and the Adler-32, cut straight into IDAT
+        // chunks (no copy of it in one piece first).
+        unsigned header = (Z_DEFLATED + (7 << 4)) << 8;  // a 32 KiB window, the fastest kind
         header += 31 - header % 31;
-        stream.push_back(uint8_t(header >> 8));
-        stream.push_back(uint8_t(header));
-        for (const Band& b : bands) stream.insert(stream.end(), b.bytes.begin(), b.bytes.end());
-        put32(stream, uint32_t(adler));
+        const uint8_t head[2] = {uint8_t(header >> 8), uint8_t(header)};
+        const uint8_t tail[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
+        std::vector<std::pair<const uint8_t*, size_t>> pieces{{head, sizeof head}};
+        for (const Band& b : bands) pieces.push_back({b.bytes.data(), b.bytes.size()});
+        pieces.push_back({tail, sizeof tail});
 
-        png.reserve(8 + 25 + stream.size() + (stream.size() / kIdatBytes + 1) * 12 + 12);
+        png.reserve(8 + 25 + streamBytes + (streamBytes / kIdatBytes + 1) * 12 + 12);
         static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         png.insert(png.end(), kSignature, kSignature + 8);
         uint8_t ihdr[13] = {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
                             uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
                             8, 6, 0, 0, 0};  // 8 bits a channel, RGBA, deflate, filtered rows, not interlaced
         putChunk(png, "IHDR", ihdr, sizeof ihdr);
-        for (size_t at = 0; at < stream.size(); at += kIdatBytes)
-            putChunk(png, "IDAT", stream.data() + at, std::min(kIdatBytes, stream.size() - at));
+        size_t piece = 0, offset = 0;
+        for (size_t left = streamBytes; left > 0;) {
+            const size_t size = std::min(kIdatBytes, left);
+            put32(png, uint32_t(size));
+            const size_t start = png.size();
+            png.insert(png.end(), {'I', 'D', 'A', 'T'});
+            for (size_t need = size; need > 0;) {
+                const auto& [data, length] = pieces[piece];
+                const size_t n = std::min(need, length - offset);
+                png.insert(png.end(), data + offset, data + offset + n);
+                need -= n;
+                offset += n;
+                if (offset == length) {
+                    ++piece;
+                    offset = 0;
+                }
+            }
+            put32(png, uint32_t(crc32(0L, png.data() + start, uInt(png.size() - start))));
+            left -= size;
+        }
         putChunk(png, "IEND", nullptr, 0);
     } catch (const std::bad_alloc&) {
         png.clear();

@@ -1,12 +1,12 @@
 // FramePng: a rendered frame written as a PNG quickly enough to take a photo in the middle
 // of a game (engine/render/Capture.h).
 //
-// One zlib stream over a whole frame took longer than the rest of a chapter, so the rows
-// are cut into a fixed number of bands, each filtered (left neighbour) and deflated on its
-// own thread, with the end of the band above as its dictionary; the pieces join into one
-// valid stream (docs/frame-png.md). The bytes depend on the picture alone, never on the
-// number of threads, and they differ from ImageCodec::encodePng's single stream; the
-// picture read back is the same.
+// zlib's deflate over a whole frame took longer than the rest of a chapter, so the rows
+// are cut into a fixed number of bands, each filtered (left neighbour) and coded on its own
+// thread by a deflate writer for runs (engine/render/RunDeflate.h); the pieces join into
+// one valid stream (docs/frame-png.md). The bytes depend on the picture alone, never on
+// the number of threads, and they differ from ImageCodec::encodePng's; the picture read
+// back is the same.
 #pragma once
 
 #include <cstdint>

@@ -40,11 +40,10 @@ public:
         for (int i = 0; i < 4; ++i) out_.push_back(uint8_t(v >> (8 * i)));
     }
     void i32(int v) { u32(uint32_t(v)); }
-    // memcpy, not std::bit_cast: the web toolchain's library has no bit_cast.
     void f32(float v) {
-        uint32_t u;
-        std::memcpy(&u, &v, sizeof u);
-        u32(u);
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
     }
     void str(const std::string& s) {
         u32(uint32_t(s.size()));
@@ -222,7 +221,7 @@ private:
     bool f32(float& v) {
         uint32_t u;
         if (!u32(u)) return false;
-        std::memcpy(&v, &u, sizeof v);
+        std::memcpy(&v, &u, 4);
         return std::isfinite(v);
     }
     // A number the JSON reader clamps to the coordinate range.
