@@ -63,8 +63,11 @@ void BM_Headless_ChapterProcess(benchmark::State& state) {
     std::string program = std::string(PELORA_BINARY_DIR) + "/pelora";
     std::vector<double> wall;
     for (auto _ : state) {
+        // Photos go to the run's own folder: the user's pictures folder would fill up with
+        // them, and its growing number of files would be looked through at every save.
         double t = bench::timeProgram({program, "--headless", "--seconds", secs, "--script",
-                                       bench::chapterScript(chapter), "--data-dir", bench::dataDir()});
+                                       bench::chapterScript(chapter), "--data-dir", bench::dataDir(),
+                                       "--pictures-dir", bench::dataDir() + "Pictures"});
         if (t < 0) {
             state.SkipWithError("the game program failed");
             return;

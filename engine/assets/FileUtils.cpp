@@ -2,12 +2,18 @@
 
 #include "engine/core/AppIdentity.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -18,14 +24,16 @@ namespace eng {
 namespace {
 
 
+// Plain stat(): a std::filesystem::path built for each look-up cost more than the look-up
+// (every picture and scene file is looked for in several folders).
 bool isRegularFile(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool isDirectory(const std::string& path) {
-    std::error_code ec;
-    return fs::is_directory(path, ec);
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string join(const std::string& dir, const std::string& name) {
@@ -47,6 +55,22 @@ bool hasParentComponent(const std::string& name) {
     return false;
 }
 
+// A path the pack's list can answer for: relative, no empty, "." or ".." component (the
+// list holds each file once, in this form).
+bool listable(const std::string& rel) {
+    if (rel.empty() || rel.front() == '/') return false;
+    size_t start = 0;
+    while (start <= rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        size_t len = end - start;
+        if (len == 0 || (len == 1 && rel[start] == '.') || (len == 2 && rel.compare(start, 2, "..") == 0))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string executableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -65,6 +89,8 @@ void FileUtils::reset() {
     f.searchPaths_.clear();
     f.writable_.clear();
     f.found_.clear();
+    f.listed_.clear();
+    f.listRead_ = f.listPresent_ = false;
 }
 
 FileUtils::FileUtils() : root_(defaultResourceRoot()) {}
@@ -97,6 +123,39 @@ void FileUtils::setResourceRoot(const std::string& dir) {
     std::lock_guard<std::mutex> lock(mutex_);
     root_ = dir;
     found_.clear();
+    listed_.clear();
+    listRead_ = listPresent_ = false;
+}
+
+const std::unordered_set<std::string>* FileUtils::packList() const {
+    if (!listRead_) {
+        listRead_ = true;
+        listed_.clear();
+        std::vector<uint8_t> bytes;
+        static const std::string kHeader = "pack-files/1\n";
+        if (readFile(join(root_, packListName()), bytes, size_t(16) << 20) && bytes.size() >= kHeader.size() &&
+            std::equal(kHeader.begin(), kHeader.end(), bytes.begin())) {
+            listPresent_ = true;
+            const char* p = reinterpret_cast<const char*>(bytes.data()) + kHeader.size();
+            const char* end = reinterpret_cast<const char*>(bytes.data()) + bytes.size();
+            while (p < end) {
+                const char* nl = std::find(p, end, '\n');
+                if (nl > p) listed_.emplace(p, nl);
+                p = nl + 1;
+            }
+        }
+    }
+    return listPresent_ ? &listed_ : nullptr;
+}
+
+bool FileUtils::mayExist(const std::string& fullPath) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto* list = packList();
+    if (!list || root_.empty()) return true;
+    std::string prefix = root_.back() == '/' ? root_ : root_ + '/';
+    if (fullPath.compare(0, prefix.size(), prefix) != 0) return true;
+    std::string rel = fullPath.substr(prefix.size());
+    return !listable(rel) || list->count(rel) != 0;
 }
 
 std::string FileUtils::getResourceRoot() const {
@@ -127,18 +186,25 @@ std::string FileUtils::resolve(const std::string& name) const {
     if (hasParentComponent(name)) return {};
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = found_.find(name); it != found_.end()) return it->second;
-    std::string direct = join(root_, name);
-    if (isRegularFile(direct)) return found_[name] = direct;
-    bool inPack = true;  // every place looked at so far lies in the pack
-    for (const std::string& sp : searchPaths_) {
-        bool absolute = !sp.empty() && sp.front() == '/';
-        inPack = inPack && !absolute && !hasParentComponent(sp);
-        std::string base = absolute ? sp : join(root_, sp);
-        std::string candidate = join(base, name);
-        if (isRegularFile(candidate)) {
-            // Only an answer that no file written later could change is remembered.
-            if (inPack) found_[name] = candidate;
-            return candidate;
+    // With the pack's list, a first pass looks only where the list says the name is (and
+    // everywhere outside the pack); a name it does not know gets the second, full pass.
+    const auto* list = listable(name) ? packList() : nullptr;
+    for (int pass = list ? 0 : 1; pass < 2; ++pass) {
+        auto inList = [&](const std::string& rel) { return pass == 1 || list->count(rel) != 0; };
+        std::string direct = join(root_, name);
+        if (inList(name) && isRegularFile(direct)) return found_[name] = direct;
+        bool inPack = true;  // every place looked at so far lies in the pack
+        for (const std::string& sp : searchPaths_) {
+            bool absolute = !sp.empty() && sp.front() == '/';
+            inPack = inPack && !absolute && !hasParentComponent(sp);
+            std::string rel = join(sp, name);
+            if (inPack && !(listable(rel) ? inList(rel) : pass == 1)) continue;
+            std::string candidate = absolute ? rel : join(root_, rel);
+            if (isRegularFile(candidate)) {
+                // Only an answer that no file written later could change is remembered.
+                if (inPack) found_[name] = candidate;
+                return candidate;
+            }
         }
     }
     return {};
@@ -154,27 +220,37 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
 
 bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
     out.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    // Read in pieces and stop past the bound, so a file that grows while we read (or a
-    // device file) cannot make us allocate without limit.
-    uint8_t buf[65536];
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A file whose size is known is read in one call (of one byte more, to see its end);
+    // anything else, or a file that grows while we read, in pieces up to the bound, so
+    // that it cannot make us allocate without limit.
+    struct stat st;
+    bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    size_t want = sized ? size_t(std::min<off_t>(st.st_size, off_t(std::min<size_t>(maxBytes, SIZE_MAX / 2)))) + 1
+                        : 65536;
     bool ok = true;
-    for (;;) {
-        size_t n = std::fread(buf, 1, sizeof buf, f);
-        if (n > 0) {
-            if (out.size() + n > maxBytes) {
-                ok = false;
-                break;
-            }
-            out.insert(out.end(), buf, buf + n);
-        }
-        if (n < sizeof buf) {
-            if (std::ferror(f)) ok = false;
+    for (bool first = true;; first = false) {
+        size_t at = out.size();
+        size_t left = maxBytes - at;  // at never passes the bound: that fails below
+        size_t room = left < want ? left + 1 : want;
+        try {
+            out.resize(at + room);
+        } catch (const std::bad_alloc&) {
+            ok = false;
             break;
         }
+        ssize_t n = ::read(fd, out.data() + at, room);
+        out.resize(at + size_t(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || out.size() > maxBytes) {
+            ok = false;
+            break;
+        }
+        if (n == 0 || (first && sized && out.size() == size_t(st.st_size))) break;
+        want = 65536;
     }
-    std::fclose(f);
+    ::close(fd);
     if (!ok) out.clear();
     return ok;
 }

@@ -5,6 +5,13 @@
 // that is relative lives under the resource root. Absolute names are used as they are; a
 // relative name with a ".." component finds nothing (it could climb out of the pack).
 //
+// The pack lists its files (".pack-files" in the resource root, written by the build after
+// each bake, docs/pack-files.md): with that list a name is looked for only in the places
+// of the pack that the list names, instead of in each place in turn (most names live in
+// the third or fourth place), and a name the list does not know is looked for everywhere
+// as without it. So a file added to the pack by hand is still found, but behind a listed
+// one of the same name further down the order.
+//
 // Writing: one writable directory per user (the runner's --data-dir, else
 // $XDG_DATA_HOME/NAME, else ~/.local/share/NAME, NAME being AppIdentity::name()), created
 // on first use. Names that
@@ -17,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace eng {
@@ -53,6 +61,12 @@ public:
     // The same lookup without recording a miss, for code that probes.
     std::string findFile(const std::string& name) const;
     bool isFileExist(const std::string& name) const { return !findFile(name).empty(); }
+    // False only when `fullPath` lies in the pack and the pack's list does not name it:
+    // for files that may go with another (a picture's run form, a scene's quick form),
+    // which are then not even tried.
+    bool mayExist(const std::string& fullPath) const;
+    // The name of the pack's list of its files, in the resource root.
+    static const char* packListName() { return ".pack-files"; }
 
     // Reads a whole file found by name (a miss is recorded). False when it is missing,
     // unreadable or larger than maxBytes; `out` is then empty.
@@ -84,6 +98,9 @@ private:
     FileUtils();
     std::string resolve(const std::string& name) const;
     static std::string defaultWritablePath();
+    // The pack's list of its files, read on first use after the root changed (caller holds
+    // the mutex); null when the root has none.
+    const std::unordered_set<std::string>* packList() const;
 
     mutable std::mutex mutex_;
     std::string root_;
@@ -91,6 +108,8 @@ private:
     // Names already found inside the pack (the resource root, which nothing writes into
     // while the game runs), so a picture asked for again costs no file-system look-ups.
     mutable std::unordered_map<std::string, std::string> found_;
+    mutable std::unordered_set<std::string> listed_;
+    mutable bool listRead_ = false, listPresent_ = false;
     std::string writable_;  // as set; empty = default
 };
 

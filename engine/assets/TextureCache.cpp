@@ -77,7 +77,9 @@ std::shared_ptr<const std::vector<uint8_t>> TextureCache::quickForm(const std::s
                                                                      const std::vector<uint8_t>& png, int w,
                                                                      int h) const {
     auto runs = std::make_shared<std::vector<uint8_t>>();
-    if (!FileUtils::readFile(path + RunPicture::suffix(), *runs, kMaxFileBytes)) return nullptr;  // none
+    const std::string runsPath = path + RunPicture::suffix();
+    if (!FileUtils::get().mayExist(runsPath) || !FileUtils::readFile(runsPath, *runs, kMaxFileBytes))
+        return nullptr;  // none
     RunPicture::Header head;
     std::string why;
     if (!RunPicture::readHeader(runs->data(), runs->size(), head, &why, limits_)) {
@@ -192,6 +194,14 @@ void TextureCache::invalidatePath(const std::string& fullPath) {
     Texture* t = it->second;
     textures_.erase(it);
     t->release();
+}
+
+void TextureCache::keepWrittenPicture(const std::string& fullPath, std::shared_ptr<const DecodedPixels> pixels,
+                                      int width, int height) {
+    invalidatePath(fullPath);
+    if (!pixels || width <= 0 || height <= 0 || pixels->rgba.size() != size_t(width) * size_t(height) * 4) return;
+    std::string stamp = stampOf(fullPath);
+    if (!stamp.empty()) keep(stamp, std::move(pixels), width, height);
 }
 
 void TextureCache::removeAllTextures() {

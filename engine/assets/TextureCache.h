@@ -45,6 +45,11 @@ public:
     // Forgets whatever is cached for a file path that has just been rewritten (a capture),
     // so the next addImage reads the new picture.
     void invalidatePath(const std::string& fullPath);
+    // The same for a picture file just written from pixels in memory (a capture), whose
+    // texture pixels are `pixels`: they are kept as a let-go texture's are, so the next
+    // texture of the file, while it is as written, takes them instead of decoding it.
+    void keepWrittenPicture(const std::string& fullPath, std::shared_ptr<const DecodedPixels> pixels, int width,
+                            int height);
 
     size_t size() const { return textures_.size(); }
 

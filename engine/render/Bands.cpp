@@ -1,6 +1,7 @@
 #include "engine/render/Bands.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,7 +19,7 @@ namespace {
 class Pool {
 public:
     void run(int count, int helpers, const std::function<void(int)>& job) {
-        helpers = std::min(helpers, count - 1);
+        helpers = std::min({helpers, count - 1, int(kMaxTakers) - 1});
         if (helpers > 0) helpers = start(helpers);
         if (helpers <= 0) {
             for (int i = 0; i < count; ++i) job(i);
@@ -27,14 +28,17 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_);
             job_ = &job;
-            count_ = count;
-            next_.store(0, std::memory_order_relaxed);
+            // Each taker's own stretch of jobs, the same from run to run: a helper paints the
+            // same rows frame after frame, which its cache still holds.
+            takers_ = helpers + 1;
+            for (int p = 0; p < takers_; ++p)
+                ranges_[size_t(p)].store(pack(count * p / takers_, count * (p + 1) / takers_), std::memory_order_relaxed);
             active_ = helpers;
             invited_ = helpers;
             ++generation_;
         }
         wake_.notify_all();
-        work(job, count);
+        work(0, job);
         // The helpers are finishing their last jobs (a band takes tens of microseconds):
         // wait for them awake for a while, as going to sleep and being woken again can
         // cost more than the wait on a machine whose idle processors doze.
@@ -73,21 +77,42 @@ private:
         return std::min(helpers, int(threads_.size()));
     }
 
-    void work(const std::function<void(int)>& job, int count) {
-        for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count;) job(i);
+    static uint64_t pack(int begin, int end) { return uint64_t(uint32_t(begin)) << 32 | uint32_t(end); }
+
+    // Takes the first job of one's own stretch; when it is empty, the last of another's
+    // (so that an owner woken late still finds its first rows).
+    void work(int self, const std::function<void(int)>& job) {
+        for (;;) {
+            int i = take(self, true);
+            for (int k = 1; i < 0 && k < takers_; ++k) i = take((self + k) % takers_, false);
+            if (i < 0) return;
+            job(i);
+        }
+    }
+
+    int take(int p, bool front) {
+        std::atomic<uint64_t>& r = ranges_[size_t(p)];
+        uint64_t v = r.load(std::memory_order_relaxed);
+        for (;;) {
+            int begin = int(v >> 32), end = int(uint32_t(v));
+            if (begin >= end) return -1;
+            uint64_t next = front ? pack(begin + 1, end) : pack(begin, end - 1);
+            if (r.compare_exchange_weak(v, next, std::memory_order_relaxed)) return front ? begin : end - 1;
+        }
     }
 
     void loop() {
         uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(m_);
+        const int self = int(++started_);  // 1, 2, ...: the taker this helper always is
         for (;;) {
             wake_.wait(lock, [&] { return generation_ != seen && invited_ > 0; });
             seen = generation_;
             --invited_;
             const std::function<void(int)>* job = job_;
-            int count = count_;
             lock.unlock();
-            work(*job, count);
+            // A helper beyond this run's takers only steals.
+            work(self < takers_ ? self : 0, *job);
             lock.lock();
             if (active_.fetch_sub(1, std::memory_order_release) == 1) done_.notify_one();
         }
@@ -98,11 +123,13 @@ private:
     std::vector<std::thread> threads_;
     bool refused_ = false;  // the system would not start a thread
     const std::function<void(int)>* job_ = nullptr;
-    int count_ = 0;
     std::atomic<int> active_{0};  // helpers still working on this generation
     int invited_ = 0;  // helpers still to join this generation
     uint64_t generation_ = 0;
-    std::atomic<int> next_{0};
+    int started_ = 0;  // helpers started so far
+    int takers_ = 1;   // this run's: the caller and its helpers
+    static constexpr size_t kMaxTakers = 16;
+    std::array<std::atomic<uint64_t>, kMaxTakers> ranges_{};  // each taker's [begin, end), packed
 };
 
 Pool* g_pool = nullptr;  // never destroyed: its threads may outlive main
@@ -122,6 +149,15 @@ void run(int count, int helpers, const std::function<void(int)>& job) {
     });
     std::lock_guard<std::mutex> lock(g_callers);
     g_pool->run(count, helpers, job);
+}
+
+int photoHelpers() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 0;
+#else
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 1 ? int(n) - 1 : 0;
+#endif
 }
 
 int defaultHelpers() {

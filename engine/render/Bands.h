@@ -13,5 +13,8 @@ void run(int count, int helpers, const std::function<void(int)>& job);
 
 // Worker threads worth having on this machine besides the calling one (0 to 3).
 int defaultHelpers();
+// The same for a photo, which is written once and waited for: one a processor but the
+// caller's. None in a build without threads (a web page), which would stop at the first.
+int photoHelpers();
 
 }  // namespace eng::bands

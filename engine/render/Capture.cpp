@@ -1,13 +1,17 @@
 #include "engine/render/Capture.h"
 
 #include <cmath>
+#include <memory>
+#include <thread>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
 #include "engine/core/Log.h"
 #include "engine/core/Engine.h"
+#include "engine/render/Bands.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/View.h"
+#include "engine/render/FramePng.h"
 #include "engine/render/Renderer.h"
 
 namespace eng {
@@ -30,10 +34,48 @@ bool renderFrameToPng(const std::string& path) {
     return ok;
 }
 
+namespace {
+
+// The renderer of every photo of a run. A new one pages in a whole frame (2.4 MB at
+// 960 x 640), which took as long as drawing it; this one keeps its frame between photos.
+Renderer& photoRenderer(int width, int height) {
+    static std::unique_ptr<Renderer> r;
+    if (!r) {
+        r = std::make_unique<Renderer>(width, height);
+        // A photo's render decodes every picture of the scene at once, and its writing
+        // takes as many threads (engine/render/FramePng.h): the same ones, started here.
+        r->setWorkerThreads(bands::photoHelpers());
+    } else if (r->width() != width || r->height() != height) {
+        r->resize(width, height);
+    }
+    // As a new renderer would: something draws, so pictures loaded from now on decode ahead.
+    TextureCache::get().setDecodeAhead(true);
+    return *r;
+}
+
+// A photo: written in bands on several threads, and its pixels handed to the texture cache,
+// so that the screen that shows it next does not read it back.
+bool takePhoto(const std::string& path) {
+    Size frame = Engine::get().view().getFrameSize();
+    Renderer& r = photoRenderer(frameSide(frame.width, 960), frameSide(frame.height, 640));
+    r.renderRunningScene();
+    std::vector<uint8_t> png;
+    auto texture = std::make_shared<DecodedPixels>();
+    bool ok = encodeFramePng(r.pixels(), r.width(), r.height(), png, texture.get()) &&
+              FileUtils::writeFileAtomically(path, png.data(), png.size());
+    // Lets go of the textures the photo drew (a renderer holds what it shows), and makes
+    // the next photo repaint the whole frame.
+    r.resize(r.width(), r.height());
+    if (ok) TextureCache::get().keepWrittenPicture(path, std::move(texture), r.width(), r.height());
+    return ok;
+}
+
+}  // namespace
+
 void captureScreen(CaptureCallback completion, const std::string& fileName) {
     std::string path = FileUtils::get().writablePathFor(fileName);
     Engine::get().mainThread().post([completion = std::move(completion), path, fileName] {
-        bool ok = !path.empty() && renderFrameToPng(path);
+        bool ok = !path.empty() && takePhoto(path);
         if (!ok) Log::write("capture: cannot write %s", fileName.c_str());
         if (completion) completion(ok, ok ? path : std::string());
     });

@@ -10,8 +10,10 @@ using CaptureCallback = std::function<void(bool success, const std::string& full
 
 // Renders the running scene at the frame size on the next frame (after everything the
 // current frame changes), writes it as `fileName` in the writable directory and then calls
-// completion(success, full path). A cached texture of that file is dropped, so a sprite
-// made from it afterwards shows the new picture. On failure (a name that would leave the
+// completion(success, full path). The file is written in bands on several threads
+// (engine/render/FramePng.h), and its pixels go to the texture cache in place of any older
+// texture of that file: a sprite made from it afterwards shows the new picture, without
+// reading it back while the file is as written. On failure (a name that would leave the
 // writable directory, a file that cannot be written) the completion gets false and an
 // empty path, still on the next frame.
 void captureScreen(CaptureCallback completion, const std::string& fileName);

@@ -317,8 +317,24 @@ namespace {
 // target's clip; (u, v) is the node-space point at the centre of pixel x0 and (du, dv)
 // its change per pixel to the right. The spans are those of the whole frame, so a pixel
 // comes out the same whatever the clip.
-template <class Shade>
-void rasterize(Target& tg, const Rect& dst, const Affine& world, Shade&& shade) {
+// An upright primitive's rows in the clip, [y0, y1): every row's span is [x0, x1), of which
+// [c0, c1) in the clip, with node-space point (u, v(y)) at the centre of pixel x0 and
+// (du, dv) per pixel to the right; row y is drawn when v0 <= vRow(y) < v1, and then
+// v(y) = vRow(y) + dv * px.
+struct UprightRows {
+    int x0, x1, c0, c1, y0, y1;
+    double u, du, dv, px, rowV0, rowDv, v0, v1;
+    double vRow(int y) const { return rowDv * (y + 0.5) + rowV0; }
+};
+
+// No taker for the upright rows: rasterize steps through them itself.
+struct StepRows {
+    template <class Shade>
+    bool operator()(Target&, const UprightRows&, Shade&) const { return false; }
+};
+
+template <class Shade, class Rows = StepRows>
+void rasterize(Target& tg, const Rect& dst, const Affine& world, Shade&& shade, Rows&& upright = Rows{}) {
     PixelBox full = coverBox(dst, world, tg.width, tg.height);
     PixelBox rows = full.intersect(tg.clip);
     if (rows.empty()) return;
@@ -347,6 +363,9 @@ void rasterize(Target& tg, const Rect& dst, const Affine& world, Shade&& shade) 
         if (c0 >= c1) return;
         double px = x0 + 0.5;
         double u = cu + ia * px;
+        // A taker may draw all the rows at once (straight copies need no per-row work).
+        if (upright(tg, UprightRows{x0, x1, c0, c1, rows.y0, rows.y1, u, ia, ib, px, inv.ty, id, v0, v1}, shade))
+            return;
         for (int y = rows.y0; y < rows.y1; ++y) {
             double cv = id * (y + 0.5) + inv.ty;
             if (!(cv >= v0 && cv < v1)) continue;
@@ -1056,6 +1075,38 @@ void drawTextureCmd(const DrawCmd& c, Target& tg) {
     TexSampler ts;
     if (!ts.setup(*c.texture, c.src, c.dst, c.flipX, c.opacity, c.tint)) return;
     const bool opaque = c.texture->isOpaque();
+    // Upright and unscaled onto whole texels at full strength (most of a scene's pictures):
+    // the rows are straight copies of texture rows. The tests that decide it are the
+    // general row's below, made once; only the texture row is found row by row. A row that
+    // fails them (none, in practice) goes the general way.
+    auto copies = [&ts, opaque](Target& t, const UprightRows& g, auto& shade) {
+        if (!ts.mod.identity) return false;
+        const int n = g.x1 - g.x0;
+        const double s = ts.sBase + g.u * ts.sPerU - 0.5, ds = g.du * ts.sPerU;
+        const double rs = double(roundFast(s));
+        if (!(std::fabs(ds - 1.0) * n < 1e-3 && g.dv == 0.0 && std::fabs(s) < 1e12 && std::fabs(s - rs) < 1e-4 &&
+              rs >= double(ts.minS >> 16) && rs + n - 1 <= double(ts.lastX)))
+            return false;
+        const int lo = g.c0 - g.x0, hi = g.c1 - g.x0;
+        for (int y = g.y0; y < g.y1; ++y) {
+            double cv = g.vRow(y);
+            if (!(cv >= g.v0 && cv < g.v1)) continue;
+            double v = cv + g.dv * g.px;
+            double tt = ts.tBase + v * ts.tPerV - 0.5, rt = double(roundFast(tt));
+            uint32_t* row = t.frame + size_t(y) * size_t(t.width);
+            if (!(std::fabs(tt) < 1e12 && std::fabs(tt - rt) < 1e-4 && rt >= double(ts.minT >> 16) &&
+                  rt <= double(ts.lastY))) {
+                t.touched += uint64_t(g.c1 - g.c0);
+                shade(row, g.x0, g.x1, g.c0, g.c1, g.u, v, g.du, g.dv);
+                continue;
+            }
+            t.touched += uint64_t(g.c1 - g.c0);
+            const uint32_t* in = ts.texels + size_t(rt) * size_t(ts.texW) + size_t(rs);
+            if (opaque) std::memcpy(row + g.c0, in + lo, size_t(hi - lo) * 4);
+            else ts.copyRow(row + g.x0, in, n, lo, hi);
+        }
+        return true;
+    };
     rasterize(tg, c.dst, c.world, [&ts, opaque](uint32_t* row, int x0, int x1, int c0, int c1, double u,
                                                 double v, double du, double dv) {
         double s = ts.sBase + u * ts.sPerU - 0.5, t = ts.tBase + v * ts.tPerV - 0.5;
@@ -1083,7 +1134,7 @@ void drawTextureCmd(const DrawCmd& c, Target& tg) {
         int64_t S = roundFast(s * kFix), T = roundFast(t * kFix);
         int64_t dS = roundFast(ds * kFix), dT = roundFast(dt * kFix);
         ts.span(out, n, lo, hi, S, T, dS, dT);
-    });
+    }, copies);
 }
 
 void drawSectorCmd(const DrawCmd& c, Target& tg) {

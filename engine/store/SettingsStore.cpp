@@ -238,7 +238,10 @@ SettingsStore::Verdict SettingsStore::attach(std::string& error) {
             return (rc & 0xff) == SQLITE_ERROR || isDamage(rc) ? Verdict::Damaged : Verdict::Unusable;
         }
     }
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+    // The store is a few pages: its journal is folded back into the file every 64 pages
+    // written (SQLite's default is 1000), so that opening it, which replays the journal
+    // left by the last run, reads at most that much.
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA wal_autocheckpoint=64",
                             "CREATE TABLE IF NOT EXISTS settings("
                             "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"}) {
         if (int code = exec(db_, sql, error); code != SQLITE_OK) return isDamage(code) ? Verdict::Damaged : Verdict::Unusable;

@@ -48,6 +48,8 @@ struct NodeDesc {
     int z = 0;
     bool touchEnabled = false;
     std::vector<NodeDesc> children;
+
+    bool operator==(const NodeDesc&) const = default;
 };
 
 enum class TrackProperty { Position, Scale, Rotation, Opacity, Visible, Picture };
@@ -61,23 +63,31 @@ struct Keyframe {
     float x = 0.f, y = 0.f;  // position, scale; x alone for rotation and opacity
     bool flag = true;        // visible
     std::string picture;     // picture
+
+    bool operator==(const Keyframe&) const = default;
 };
 
 struct Track {
     std::string path;  // "" = the node the timeline runs on; else names joined by '/'
     TrackProperty property = TrackProperty::Position;
     std::vector<Keyframe> keys;  // sorted by frame, one key per frame, never empty
+
+    bool operator==(const Track&) const = default;
 };
 
 struct AnimationInfo {
     std::string name;  // empty when no such animation
     int startIndex = 0;
     int endIndex = 0;
+
+    bool operator==(const AnimationInfo&) const = default;
 };
 
 struct FrameEvent {
     int frame = 0;
     std::string name;
+
+    bool operator==(const FrameEvent&) const = default;
 };
 
 struct TimelineData {
@@ -90,11 +100,14 @@ struct TimelineData {
     std::vector<FrameEvent> events;  // sorted by frame
 
     const AnimationInfo* findAnimation(const std::string& name) const;
+    bool operator==(const TimelineData&) const = default;
 };
 
 struct SceneData {
     NodeDesc root;
     TimelineData timeline;
+
+    bool operator==(const SceneData&) const = default;
 };
 
 // Parses the text of a scene file; null when it is not one or is beyond the limits.

@@ -9,10 +9,14 @@
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Widget.h"
+#include "engine/timeline/SceneQuick.h"
 #include "engine/timeline/Timeline.h"
 
 namespace eng {
 namespace {
+
+// Largest quick form read: it holds a little more than its JSON.
+constexpr size_t kMaxQuickBytes = SceneLimits::kMaxFileBytes * 4;
 
 // Logical name -> parsed file; null remembers a file that is missing or broken.
 std::unordered_map<std::string, std::shared_ptr<const SceneData>>& cache() {
@@ -33,6 +37,17 @@ std::shared_ptr<const SceneData> readAndParse(const std::string& logicalName) {
         Log::write("scene file %s: cannot read %s (or it is larger than %zu bytes)", logicalName.c_str(),
                    path.c_str(), SceneLimits::kMaxFileBytes);
         return nullptr;
+    }
+    // The quick form baked beside it, when it was made from these very bytes.
+    std::vector<uint8_t> quick;
+    if (const std::string quickPath = path + SceneQuick::suffix();
+        fu.mayExist(quickPath) && FileUtils::readFile(quickPath, quick, kMaxQuickBytes)) {
+        std::string why;
+        if (auto scene = SceneQuick::read(quick.data(), quick.size(), bytes.data(), bytes.size(), logicalName, &why))
+            return scene;
+        // The JSON is the scene: it still loads, and a developer learns why it is slower.
+        Log::write("scene file %s: %s%s is unusable (%s); parsing the JSON", logicalName.c_str(),
+                   SceneFiles::fileFor(logicalName).c_str(), SceneQuick::suffix(), why.c_str());
     }
     auto scene = parseScene(reinterpret_cast<const char*>(bytes.data()), bytes.size(), logicalName);
     if (!scene) Log::write("scene file %s: %s is not a scene file (broken or beyond the limits)", logicalName.c_str(), path.c_str());

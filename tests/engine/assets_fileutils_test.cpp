@@ -52,6 +52,37 @@ TEST_F(FileLookupTest, RootFirstThenSearchPathsInOrderFirstFileWins) {
     EXPECT_TRUE(MissingAssets::entries().empty());
 }
 
+// With the pack's list, a name is looked for where the list puts it; what the list does
+// not know (a file added by hand) is still found, a listed file that is gone is not, and
+// the probes of companion files trust it inside the pack only.
+TEST_F(FileLookupTest, ThePacksListGuidesLookupsWithoutHidingFiles) {
+    root.write(FileUtils::packListName(),
+               "pack-files/1\na.txt\nfirst/b.txt\nsecond/c.txt\nsecond/gone.txt\nsecond/deep/d.txt\n");
+    root.write("second/late.txt", "second-late");  // added after the list was written
+    FileUtils& f = FileUtils::get();
+    f.setResourceRoot(root.str());
+    f.addSearchPath("first");
+    f.addSearchPath("second");
+    EXPECT_EQ(contentOf("a.txt"), "root-a");
+    EXPECT_EQ(contentOf("b.txt"), "first-b");
+    EXPECT_EQ(contentOf("c.txt"), "second-c");
+    EXPECT_EQ(contentOf("deep/d.txt"), "second-d");
+    EXPECT_EQ(contentOf("late.txt"), "second-late") << "a file the list does not know";
+    EXPECT_EQ(f.findFile("gone.txt"), "") << "listed, but no longer there";
+    EXPECT_EQ(contentOf("./c.txt"), "second-c") << "a name the list cannot answer for is looked for everywhere";
+
+    EXPECT_TRUE(f.mayExist(root / "second/c.txt"));
+    EXPECT_FALSE(f.mayExist(root / "second/c.txt.quick")) << "not in the list: not worth trying";
+    EXPECT_TRUE(f.mayExist(root / "second/./c.txt.quick")) << "a form the list cannot answer for";
+    EXPECT_TRUE(f.mayExist("/elsewhere/c.txt.quick")) << "outside the pack";
+
+    // A file that is not such a list (another header) is not trusted.
+    root.write(FileUtils::packListName(), "something else\na.txt\n");
+    f.setResourceRoot(root.str());
+    EXPECT_TRUE(f.mayExist(root / "second/c.txt.quick"));
+    EXPECT_EQ(contentOf("e.txt"), "second-e");
+}
+
 TEST_F(FileLookupTest, OnlyAnswersFromInsideThePackAreRemembered) {
     FileUtils& f = FileUtils::get();
     f.addSearchPath(root / "second");  // outside the pack's relative search: looked up every time
@@ -101,6 +132,37 @@ TEST_F(FileLookupTest, ReadsAreBounded) {
     EXPECT_TRUE(data.empty());
     EXPECT_TRUE(FileUtils::get().getDataFromFile("a.txt", data));
     EXPECT_EQ(std::string(data.begin(), data.end()), "root-a");
+}
+
+// Files of every size read whole, whatever their size says: empty, larger than one read,
+// at the bound; streams with no size (a /proc file) read to their end, endless ones
+// (/dev/zero) stop at the bound.
+TEST_F(FileLookupTest, ReadFileReadsWholeFilesAndEndlessOnesUpToTheBound) {
+    std::string big(200000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 4096);
+    struct Case {
+        std::string path;
+        size_t bound;
+        bool ok;
+        std::string content;  // checked when ok and not empty
+    };
+    const Case cases[] = {
+        {root.write("empty.bin", ""), 100, true, ""},
+        {root.write("big.bin", big), big.size(), true, big},
+        {root / "big.bin", big.size() - 1, false, ""},
+        {"/dev/zero", 1000, false, ""},
+        {root / "missing.bin", 100, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data{1};
+        EXPECT_EQ(FileUtils::readFile(c.path, data, c.bound), c.ok) << c.path;
+        if (!c.ok) EXPECT_TRUE(data.empty()) << c.path;
+        else EXPECT_EQ(std::string(data.begin(), data.end()), c.content) << c.path;
+    }
+    std::vector<uint8_t> status;
+    ASSERT_TRUE(FileUtils::readFile("/proc/self/status", status));
+    std::string text(status.begin(), status.end());
+    EXPECT_NE(text.find("VmRSS"), std::string::npos) << "read whole, though its size says 0";
 }
 
 // --- the writable directory ---------------------------------------------------------------

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/Texture.h"
@@ -10,6 +14,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/render/Capture.h"
+#include "engine/render/FramePng.h"
 #include "engine/render/Renderer.h"
 #include "engine/backend/headless/Shots.h"
 #include "engine/scene/Scene.h"
@@ -110,6 +115,29 @@ TEST_F(CaptureTest, ASecondCaptureIsSeenByTheNextSpriteOfThatFile) {
     EXPECT_EQ(after[1], 0) << "a stale cached picture would still show the green sprite";
 }
 
+TEST_F(CaptureTest, TheNextSpriteOfTheFileTakesTheCapturedPixelsUntilTheFileChanges) {
+    captureScreen(callback(), "GalleryImageName.png");
+    frame();
+    ASSERT_TRUE(result.ok);
+    Sprite* photo = Sprite::create(result.path);
+    ASSERT_NE(photo->getTexture(), nullptr);
+    EXPECT_TRUE(photo->getTexture()->isDecoded()) << "taken from memory, not read back";
+    // What a texture decoded from the file holds.
+    Image file = readPng(result.path);
+    Texture* decoded = Texture::createFromRGBA(file.width, file.height, file.rgba.data());
+    EXPECT_TRUE(photo->getTexture()->pixels() == decoded->pixels());
+    EXPECT_EQ(photo->getTexture()->isOpaque(), decoded->isOpaque());
+
+    // Another picture written over the file by someone else: the file is what shows.
+    TextureCache::get().removeAllTextures();
+    auto blue = asset_test::solidImage(96, 64, 0, 0, 255);
+    std::vector<uint8_t> png = asset_test::pngOf(blue);
+    ASSERT_TRUE(FileUtils::writeFileAtomically(result.path, png.data(), png.size()));
+    Sprite* again = Sprite::create(result.path);
+    ASSERT_NE(again->getTexture(), nullptr);
+    EXPECT_EQ(again->getTexture()->pixels()[2], 255) << "the new file, not the kept capture";
+}
+
 TEST_F(CaptureTest, NamesOutsideTheWritableDirectoryFail) {
     std::string outside = root / "escaped.png";
     captureScreen(callback(), "../escaped.png");
@@ -140,6 +168,116 @@ TEST_F(CaptureTest, ATransitionShowsItsSceneUnderTheCover) {
     EXPECT_EQ(p[0], 0);
     EXPECT_GT(p[2], 0) << "the incoming blue scene shows";
     EXPECT_LT(p[2], 255) << "under a part-opaque black cover";
+}
+
+// --- the photo's encoding -------------------------------------------------------------------
+
+// Checks every chunk's CRC, inflates the IDAT stream with zlib (which checks its Adler-32)
+// and answers the rows (filter byte first), empty on any fault.
+std::vector<uint8_t> inflatedRows(const std::vector<uint8_t>& png, int width, int height) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 8 || std::memcmp(png.data(), kSignature, 8) != 0) return {};
+    auto be32 = [&](size_t at) {
+        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    };
+    std::vector<uint8_t> idat;
+    bool ended = false;
+    for (size_t at = 8; at < png.size();) {
+        if (at + 12 > png.size()) return {};
+        size_t n = be32(at);
+        if (at + 12 + n > png.size()) return {};
+        if (crc32(0L, png.data() + at + 4, uInt(n + 4)) != be32(at + 8 + n)) return {};
+        std::string type(png.begin() + long(at) + 4, png.begin() + long(at) + 8);
+        if (type == "IDAT") idat.insert(idat.end(), png.begin() + long(at) + 8, png.begin() + long(at + 8 + n));
+        if (type == "IEND") ended = at + 12 + n == png.size();
+        at += 12 + n;
+    }
+    if (!ended) return {};
+    std::vector<uint8_t> rows(size_t(height) * (size_t(width) * 4 + 1) + 1);
+    uLongf got = uLongf(rows.size());
+    if (uncompress(rows.data(), &got, idat.data(), uLong(idat.size())) != Z_OK) return {};
+    rows.resize(got);
+    return rows;
+}
+
+// A premultiplied frame of every kind of pixel: opaque, clear (with colour bytes left in,
+// which a straight picture keeps) and part-transparent, with runs and noise, and rows
+// wholly opaque.
+std::vector<uint8_t> mixedFrame(int width, int height, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> px(size_t(width) * height * 4);
+    for (size_t i = 0; i < px.size(); i += 4) {
+        bool opaqueRow = (i / 4 / size_t(width)) % 5 == 2;  // whole rows of it too
+        unsigned kind = opaqueRow ? 0 : rng() % 8, a = kind < 4 ? 255 : kind == 4 ? 0 : rng() % 256;
+        if ((i / 4) % 7 == 3 && i >= 4) {
+            std::memcpy(&px[i], &px[i - 4], 4);  // runs, which deflate finds
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) px[i + c] = uint8_t(a == 0 ? rng() % 256 : rng() % (a + 1));
+        px[i + 3] = uint8_t(a);
+    }
+    return px;
+}
+
+using FramePng = asset_test::EngineStateTest;
+
+TEST_F(FramePng, ThePictureIsTheFramesStraightColoursAndTheTextureIsWhatDecodingGives) {
+    struct Case {
+        int width, height;
+    };
+    // One row, one column, fewer rows than a band, rows that do not share out evenly, a
+    // band smaller than deflate's window (the dictionary spans bands), and a whole frame.
+    for (Case c : {Case{1, 1}, Case{1, 40}, Case{5, 31}, Case{37, 333}, Case{3, 700}, Case{960, 640}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::vector<uint8_t> frame = mixedFrame(c.width, c.height, unsigned(c.width * 1000 + c.height));
+        Renderer r(c.width, c.height);
+        std::memcpy(r.pixels(), frame.data(), frame.size());
+        Image straight = r.toImage();
+
+        std::vector<uint8_t> png;
+        DecodedPixels texture;
+        ASSERT_TRUE(encodeFramePng(frame.data(), c.width, c.height, png, &texture));
+        std::vector<uint8_t> rows = inflatedRows(png, c.width, c.height);
+        ASSERT_EQ(rows.size(), size_t(c.height) * (size_t(c.width) * 4 + 1)) << "a valid stream of every row";
+        Image back;
+        std::string why;
+        ASSERT_TRUE(ImageCodec::decodePng(png.data(), png.size(), back, &why)) << why;
+        EXPECT_EQ(back.width, c.width);
+        EXPECT_EQ(back.height, c.height);
+        EXPECT_TRUE(back.rgba == straight.rgba);
+
+        Texture* expected = Texture::createFromRGBA(c.width, c.height, back.rgba.data());
+        EXPECT_TRUE(texture.rgba == expected->pixels());
+        EXPECT_FALSE(texture.opaque);
+
+        std::vector<uint8_t> again;
+        ASSERT_TRUE(encodeFramePng(frame.data(), c.width, c.height, again));
+        EXPECT_TRUE(again == png) << "the same frame gives the same bytes";
+    }
+}
+
+TEST_F(FramePng, AnOpaqueFrameGivesItsOwnBytesAsTheTextureAndCompressesWell) {
+    Renderer r(960, 640);
+    r.clear(40, 200, 120, 255);
+    std::vector<uint8_t> png;
+    DecodedPixels texture;
+    ASSERT_TRUE(encodeFramePng(r.pixels(), 960, 640, png, &texture));
+    EXPECT_TRUE(texture.opaque);
+    EXPECT_EQ(std::memcmp(texture.rgba.data(), r.pixels(), texture.rgba.size()), 0);
+    EXPECT_LT(png.size(), size_t(40000)) << "one colour: every band is all matches";
+    EXPECT_EQ(inflatedRows(png, 960, 640).size(), size_t(640) * (960 * 4 + 1));
+    Image back;
+    ASSERT_TRUE(ImageCodec::decodePng(png.data(), png.size(), back));
+    EXPECT_TRUE(back.rgba == r.toImage().rgba);
+}
+
+TEST_F(FramePng, ABadSizeIsRefused) {
+    std::vector<uint8_t> png{1, 2, 3}, px(16, 255);
+    EXPECT_FALSE(encodeFramePng(px.data(), 0, 4, png));
+    EXPECT_TRUE(png.empty());
+    EXPECT_FALSE(encodeFramePng(px.data(), 2, -1, png));
+    EXPECT_FALSE(encodeFramePng(nullptr, 2, 2, png));
+    EXPECT_FALSE(encodeFramePng(px.data(), Texture::kMaxSide + 1, 1, png));
 }
 
 // --- --shots ---------------------------------------------------------------------------------

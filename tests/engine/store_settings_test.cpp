@@ -131,6 +131,21 @@ TEST_F(SettingsStoreTest, EveryWriteIsInTheFileBeforeTheSetterReturns) {
     EXPECT_EQ(rawValue("touchState"), "0");
 }
 
+// A launch replays the journal the last run left (the game never closes its store): it is
+// folded back into the file as it grows, so that replay stays short however long the game
+// was played. Hundreds of writes, as an afternoon of play makes, stay within 64 pages.
+TEST_F(SettingsStoreTest, TheJournalStaysShortHoweverManyWrites) {
+    ASSERT_TRUE(store().open(path_));
+    for (int i = 0; i < 300; ++i) store().setInteger("score" + std::to_string(i % 40), i);
+    std::error_code ec;
+    auto journal = fs::file_size(path_ + "-wal", ec);
+    ASSERT_FALSE(ec) << "the store runs with a write-ahead journal";
+    EXPECT_LE(journal, uintmax_t(32 + 70 * (24 + 4096)));
+    reopen();
+    EXPECT_EQ(store().getInteger("score19", -1), 299);
+    EXPECT_EQ(store().getInteger("score20", -1), 260);
+}
+
 TEST_F(SettingsStoreTest, AbsentKeysAnswerTheDefault) {
     ASSERT_TRUE(store().open(path_));
     store().setInteger("other", 7);

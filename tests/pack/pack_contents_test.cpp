@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -17,6 +18,8 @@
 #include "engine/assets/RunPicture.h"
 #include "engine/assets/Texture.h"
 #include "engine/scene/ParticleSystem.h"
+#include "engine/timeline/SceneData.h"
+#include "engine/timeline/SceneQuick.h"
 #include "pack_test_support.h"
 
 using eng::FileUtils;
@@ -143,11 +146,12 @@ TEST_F(PackContents, QuickFormsOfPicturesGiveTheSamePixelsAsTheirPngs) {
         std::string why;
         ASSERT_TRUE(eng::RunPicture::readHeader(runs.data(), runs.size(), h, &why)) << path << ": " << why;
         EXPECT_TRUE(eng::RunPicture::matches(runs.data(), runs.size(), h, png.data(), png.size())) << path;
-        EXPECT_LE(runs.size(), png.size()) << path << ": a quick form larger than its PNG";
         eng::Image img;
         ASSERT_TRUE(eng::ImageCodec::decodePng(png.data(), png.size(), img, &why)) << pngPath << ": " << why;
         ASSERT_EQ(h.width, img.width);
         ASSERT_EQ(h.height, img.height);
+        EXPECT_LE(runs.size(), std::max(png.size(), img.rgba.size() / 64))
+            << path << ": a quick form larger than its PNG and than a 64th of its pixels";
         std::vector<uint8_t> quick(img.rgba.size());
         bool opaque = false;
         ASSERT_TRUE(eng::RunPicture::decode(runs.data(), runs.size(), h.width, h.height, quick.data(), opaque, &why))
@@ -162,8 +166,56 @@ TEST_F(PackContents, QuickFormsOfPicturesGiveTheSamePixelsAsTheirPngs) {
     }
     EXPECT_GE(forms, 20u);
     EXPECT_TRUE(fs::exists(std::string(PELORA_BINARY_DIR) + "/pack/misc/black.png.rle")) << "a flat picture has one";
+    EXPECT_TRUE(fs::exists(std::string(PELORA_BINARY_DIR) + "/pack/misc/frame.png.rle"))
+        << "so has a large picture of long runs, although its PNG is smaller";
     RecordProperty("quick_forms", int(forms));
     RecordProperty("quick_pixels", int(pixels));
+}
+
+// Every scene file of the pack has its quick form beside it, made from its very bytes, and
+// it holds exactly what parsing the JSON gives.
+TEST_F(PackContents, QuickFormsOfSceneFilesHoldWhatTheirJsonParsesTo) {
+    namespace fs = std::filesystem;
+    size_t scenes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(std::string(PELORA_BINARY_DIR) + "/pack")) {
+        std::string path = e.path().string();
+        if (path.size() < 9 || path.compare(path.size() - 9, 9, ".csb.json") != 0) continue;
+        std::vector<uint8_t> json, quick;
+        ASSERT_TRUE(FileUtils::readFile(path, json)) << path;
+        ASSERT_TRUE(FileUtils::readFile(path + eng::SceneQuick::suffix(), quick)) << path << " has no quick form";
+        auto parsed = eng::parseScene(reinterpret_cast<const char*>(json.data()), json.size(), "x.csb");
+        ASSERT_NE(parsed, nullptr) << path;
+        std::string why;
+        auto read = eng::SceneQuick::read(quick.data(), quick.size(), json.data(), json.size(), "x.csb", &why);
+        ASSERT_NE(read, nullptr) << path << ": " << why;
+        EXPECT_TRUE(*read == *parsed) << path;
+        ++scenes;
+    }
+    EXPECT_GE(scenes, 100u);
+}
+
+// The pack's list of its files (written after the bake, with the quick forms) names
+// every file in it and nothing else: a stale list would send look-ups to the wrong place.
+TEST_F(PackContents, TheListOfFilesNamesEveryFileOfThePack) {
+    namespace fs = std::filesystem;
+    const fs::path pack = std::string(PELORA_BINARY_DIR) + "/pack";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(FileUtils::readFile((pack / FileUtils::packListName()).string(), bytes));
+    std::string text(bytes.begin(), bytes.end());
+    const std::string header = "pack-files/1\n";
+    ASSERT_EQ(text.compare(0, header.size(), header), 0);
+    std::set<std::string> listed;
+    for (size_t at = header.size(), nl; at < text.size(); at = nl + 1) {
+        nl = text.find('\n', at);
+        ASSERT_NE(nl, std::string::npos) << "every line ends";
+        listed.insert(text.substr(at, nl - at));
+    }
+    std::set<std::string> present;
+    for (const auto& e : fs::recursive_directory_iterator(pack))
+        if (e.is_regular_file() && e.path().filename() != FileUtils::packListName())
+            present.insert(fs::relative(e.path(), pack).generic_string());
+    EXPECT_EQ(listed, present);
+    EXPECT_TRUE(listed.count("misc/home.png") && listed.count("scenes/main/MainScene.csb.json.quick"));
 }
 
 TEST_F(PackContents, ParticleFilesParseAndTheirPicturesExist) {

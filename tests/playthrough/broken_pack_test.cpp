@@ -37,6 +37,7 @@ class DamagedPack {
 public:
     DamagedPack(const fs::path& where, const std::string& relative, Damage damage) : root_(where) {
         const fs::path pack = fs::path(PELORA_BINARY_DIR) / "pack";
+        fs::create_directories(root_);  // the files at its top may come before any folder
         for (const auto& entry : fs::recursive_directory_iterator(pack)) {
             const fs::path rel = fs::relative(entry.path(), pack);
             if (entry.is_directory()) {

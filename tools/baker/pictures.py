@@ -611,13 +611,21 @@ def run_form(img, png):
     return head + bytes(body)
 
 
+# Inflating a PNG costs time for every pixel however small the file, so a large picture
+# of a few long runs (a frame around the screen) has its run form even when that is a
+# little larger than its PNG: up to this fraction of its pixels' bytes.
+RUNS_PIXEL_SHARE = 64
+
+
 def bake(spec, out_path):
     """Writes the PNG and, when the picture's pixels run well enough that its run form
-    is no larger than the PNG (flat backgrounds, gradients, most shapes), that form
-    beside it: the game decodes it at the speed of a copy."""
+    is no larger than the PNG (flat backgrounds, gradients, most shapes) or than a 64th
+    of its pixels' bytes (a large picture of long runs), that form beside it: the game
+    decodes it at the speed of a copy."""
     img = render(spec).convert("RGBA")
     png = write_png(img, out_path)
     runs = run_form(img, png)
-    if len(runs) <= len(png):
+    w, h = img.size
+    if len(runs) <= max(len(png), w * h * 4 // RUNS_PIXEL_SHARE):
         with open(out_path + RUNS_SUFFIX, "wb") as f:
             f.write(runs)

@@ -1,0 +1,30 @@
+// FramePng: a rendered frame written as a PNG quickly enough to take a photo in the middle
+// of a game (engine/render/Capture.h).
+//
+// zlib's deflate over a whole frame took longer than the rest of a chapter, so the rows
+// are cut into a fixed number of bands, each filtered (left neighbour) and coded on its own
+// thread by a deflate writer for runs (engine/render/RunDeflate.h); the pieces join into
+// one valid stream (docs/frame-png.md). The bytes depend on the picture alone, never on
+// the number of threads, and they differ from ImageCodec::encodePng's; the picture read
+// back is the same.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/assets/Texture.h"
+
+namespace eng {
+
+// The number of row bands a frame of `height` rows is cut into.
+int framePngBands(int height);
+
+// Encodes `width` x `height` premultiplied RGBA (the renderer's frame, top row first) as a
+// PNG of its straight colours, as Renderer::toImage gives them. When `texture` is given it
+// also receives the pixels a texture decoded from that PNG holds (premultiplied again, and
+// whether all are opaque), so a screen that shows the picture needs no decoding. False
+// (and `png` empty) for a bad size or when memory runs out.
+bool encodeFramePng(const uint8_t* premultiplied, int width, int height, std::vector<uint8_t>& png,
+                    DecodedPixels* texture = nullptr);
+
+}  // namespace eng
