@@ -191,7 +191,12 @@ struct StoryRun {
 
     static StoryRun& get() {
         static StoryRun r;
+        made() = true;
         return r;
+    }
+    static bool& made() {
+        static bool m = false;
+        return m;
     }
     fs::path driveLog() const { return work / "drive.log"; }
     json_t* get(const char* key) const { return json_object_get(result.get(), key); }
@@ -239,6 +244,7 @@ private:
 class KeepWorkOnFailure : public ::testing::Environment {
 public:
     void TearDown() override {
+        if (!StoryRun::made()) return;  // no test asked for the run
         StoryRun& r = StoryRun::get();
         if (!r.work.empty() && !::testing::UnitTest::GetInstance()->Failed()) fs::remove_all(r.work);
         else if (!r.work.empty()) std::cout << "the runs are kept in " << r.work << "\n";

@@ -171,6 +171,12 @@ def main():
     for flags in configs[1:]:
         figures(flags)
     print("\nfigure (default flags): page draw / native one thread = %.2fx" % figure)
+    # Other work on the machine (another build, another test run) weighs on the two sides
+    # unevenly even seconds apart: say so rather than let a busy run pass for a steady one.
+    busiest = max(float(x) for rs in rounds.values() for r in rs for x in r["load"].split("/"))
+    if busiest > max(1.0, (os.cpu_count() or 1) / 8):
+        print("note: the load average reached %.1f on %d cores during the rounds; on a busy machine the "
+              "rounds' ratios spread and the figure moves with them (take it on a quiet one)" % (busiest, os.cpu_count() or 1))
 
 
 if __name__ == "__main__":
