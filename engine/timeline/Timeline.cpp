@@ -1,6 +1,7 @@
 #include "engine/timeline/Timeline.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 #include "engine/core/Log.h"
@@ -229,6 +230,8 @@ void Timeline::applyChanged() {
 }
 
 void Timeline::apply(Binding& b, bool force) {
+    // A value held since it was set: nothing to look up (most bindings, most frames).
+    if (!force && frame_ >= b.heldFrom && frame_ < b.heldTo) return;
     Node* node = b.node.get();
     if (!node) return;
     const std::vector<Keyframe>& keys = b.track->keys;
@@ -243,6 +246,14 @@ void Timeline::apply(Binding& b, bool force) {
         seg = static_cast<int>(it - keys.begin()) - 1;  // -1: before the first key
     }
     bool tween = seg >= 0 && static_cast<size_t>(seg) + 1 < keys.size() && keys[seg].ease != Ease::Step;
+    // A segment whose two keys hold the same value is held like a step: set once.
+    if (tween && keys[seg].x == keys[seg + 1].x && keys[seg].y == keys[seg + 1].y) tween = false;
+    if (tween) {
+        b.heldFrom = b.heldTo = 0;
+    } else {
+        b.heldFrom = seg < 0 ? std::numeric_limits<int>::min() : keys[seg].frame;
+        b.heldTo = seg + 1 < count ? keys[seg + 1].frame : std::numeric_limits<int>::max();
+    }
     if (!force && !tween && seg == b.segment) return;
     b.segment = seg;
 

@@ -103,6 +103,8 @@ private:
         const Track* track;
         WeakRef<Node> node;  // the game may remove a driven node while the timeline runs
         int segment = -2;    // index of the key in force when last applied; -2 = never
+        // Frames [heldFrom, heldTo) over which the value last set holds (empty: none).
+        int heldFrom = 0, heldTo = 0;
     };
 
     int clampFrame(int frame) const;
