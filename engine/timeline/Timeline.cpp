@@ -226,7 +226,9 @@ void Timeline::applyAll() {
 }
 
 void Timeline::applyChanged() {
-    for (Binding& b : bindings_) apply(b, false);
+    // The held test here as well as in apply: most bindings pass it, without a call.
+    for (Binding& b : bindings_)
+        if (!(frame_ >= b.heldFrom && frame_ < b.heldTo)) apply(b, false);
 }
 
 void Timeline::apply(Binding& b, bool force) {
