@@ -463,7 +463,22 @@ struct TexSampler {
     void span(uint32_t* out, int n, int lo, int hi, int64_t S, int64_t T, int64_t dS, int64_t dT) const;
     // Blends the texels [lo, hi) of a run of n one to one (no sampling), likewise.
     void copyRow(uint32_t* out, const uint32_t* in, int n, int lo, int hi) const;
+
+    // Whether a row of n pixels starting at texel column s, stepping ds, takes whole texel
+    // columns one to one from column rs; and whether texel row t is a whole row rt. Both
+    // together (with no step down the rows) make the row a straight copy of texels.
+    bool copiesColumns(double s, double ds, int n, double& rs) const {
+        rs = double(roundFast(s));
+        return std::fabs(ds - 1.0) * n < 1e-3 && std::fabs(s - rs) < 1e-4 && rs >= double(minS >> 16) &&
+               rs + n - 1 <= double(lastX);
+    }
+    bool copiesRow(double t, double& rt) const {
+        rt = double(roundFast(t));
+        return std::fabs(t - rt) < 1e-4 && rt >= double(minT >> 16) && rt <= double(lastY);
+    }
 };
+
+constexpr double kFar = 1e12;  // texels; beyond any texture, still exact in int64 16.16
 
 #if defined(__SSE2__)
 // Premultiplied "over" of four pixels whose channels are in 16-bit lanes (two pixels in
@@ -1083,19 +1098,16 @@ void drawTextureCmd(const DrawCmd& c, Target& tg) {
         if (!ts.mod.identity) return false;
         const int n = g.x1 - g.x0;
         const double s = ts.sBase + g.u * ts.sPerU - 0.5, ds = g.du * ts.sPerU;
-        const double rs = double(roundFast(s));
-        if (!(std::fabs(ds - 1.0) * n < 1e-3 && g.dv == 0.0 && std::fabs(s) < 1e12 && std::fabs(s - rs) < 1e-4 &&
-              rs >= double(ts.minS >> 16) && rs + n - 1 <= double(ts.lastX)))
-            return false;
+        double rs;
+        if (!(g.dv == 0.0 && std::fabs(s) < kFar && ts.copiesColumns(s, ds, n, rs))) return false;
         const int lo = g.c0 - g.x0, hi = g.c1 - g.x0;
         for (int y = g.y0; y < g.y1; ++y) {
             double cv = g.vRow(y);
             if (!(cv >= g.v0 && cv < g.v1)) continue;
             double v = cv + g.dv * g.px;
-            double tt = ts.tBase + v * ts.tPerV - 0.5, rt = double(roundFast(tt));
+            double tt = ts.tBase + v * ts.tPerV - 0.5, rt;
             uint32_t* row = t.frame + size_t(y) * size_t(t.width);
-            if (!(std::fabs(tt) < 1e12 && std::fabs(tt - rt) < 1e-4 && rt >= double(ts.minT >> 16) &&
-                  rt <= double(ts.lastY))) {
+            if (!(std::fabs(tt) < kFar && ts.copiesRow(tt, rt))) {
                 t.touched += uint64_t(g.c1 - g.c0);
                 shade(row, g.x0, g.x1, g.c0, g.c1, g.u, v, g.du, g.dv);
                 continue;
@@ -1112,17 +1124,13 @@ void drawTextureCmd(const DrawCmd& c, Target& tg) {
         double s = ts.sBase + u * ts.sPerU - 0.5, t = ts.tBase + v * ts.tPerV - 0.5;
         double ds = du * ts.sPerU, dt = dv * ts.tPerV;
         int n = x1 - x0;
-        constexpr double kFar = 1e12;  // texels; beyond any texture, still exact in int64 16.16
         if (!(std::fabs(s) < kFar && std::fabs(t) < kFar && std::fabs(ds) < kFar && std::fabs(dt) < kFar))
             return;
         uint32_t* out = row + x0;
         int lo = c0 - x0, hi = c1 - x0;
         // Unscaled and unrotated onto whole texels: a straight copy of one texture row.
-        double rs = double(roundFast(s)), rt = double(roundFast(t));
-        if (std::fabs(ds - 1.0) * n < 1e-3 && std::fabs(dt) * n < 1e-3 &&
-            std::fabs(s - rs) < 1e-4 && std::fabs(t - rt) < 1e-4 && rt >= double(ts.minT >> 16) &&
-            rt <= double(ts.lastY) && rs >= double(ts.minS >> 16) &&
-            rs + n - 1 <= double(ts.lastX)) {
+        double rs, rt;
+        if (std::fabs(dt) * n < 1e-3 && ts.copiesColumns(s, ds, n, rs) && ts.copiesRow(t, rt)) {
             const uint32_t* in = ts.texels + size_t(rt) * size_t(ts.texW) + size_t(rs);
             if (ts.mod.identity && opaque) {
                 std::memcpy(out + lo, in + lo, size_t(hi - lo) * 4);

@@ -226,14 +226,12 @@ void Timeline::applyAll() {
 }
 
 void Timeline::applyChanged() {
-    // The held test here as well as in apply: most bindings pass it, without a call.
+    // A value held since it was set needs nothing looked up (most bindings, most frames).
     for (Binding& b : bindings_)
         if (!(frame_ >= b.heldFrom && frame_ < b.heldTo)) apply(b, false);
 }
 
 void Timeline::apply(Binding& b, bool force) {
-    // A value held since it was set: nothing to look up (most bindings, most frames).
-    if (!force && frame_ >= b.heldFrom && frame_ < b.heldTo) return;
     Node* node = b.node.get();
     if (!node) return;
     const std::vector<Keyframe>& keys = b.track->keys;

@@ -142,6 +142,23 @@ long differingPixels(const eng::Image& a, const eng::Image& b, int tolerance) {
     return wrong;
 }
 
+// The page's pictures `names` (in pageDir) are the native run's, all of them (in nativeDir),
+// by name and within the render tests' tolerance.
+void expectSamePictures(const std::vector<std::string>& names, const fs::path& pageDir, const fs::path& nativeDir) {
+    std::vector<std::string> native;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(nativeDir, ec)) native.push_back(e.path().filename().string());
+    std::sort(native.begin(), native.end());
+    ASSERT_EQ(names, native);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        eng::Image a, b;
+        ASSERT_TRUE(loadPng(pageDir / name, a));
+        ASSERT_TRUE(loadPng(nativeDir / name, b));
+        EXPECT_EQ(differingPixels(a, b, 2), 0);
+    }
+}
+
 // The page keeps a saved photo in this folder of its memory and hands it over as a
 // download; the native runner writes it to its --pictures-dir.
 constexpr const char* kPageDownloads = "/downloads";
@@ -316,34 +333,13 @@ TEST_P(WebStory, RunsWithoutAnErrorAndReachesNothingOutside) {
 }
 
 TEST_P(WebStory, FramesMatchTheNativeStoryboardAtTheSameTimes) {
-    std::vector<std::string> shots = strings(get("shots")), native;
-    for (const auto& e : fs::directory_iterator(p_->native / "shots")) native.push_back(e.path().filename().string());
-    std::sort(native.begin(), native.end());
-    ASSERT_EQ(shots, native);
-    for (const auto& name : shots) {
-        SCOPED_TRACE(name);
-        eng::Image a, b;
-        ASSERT_TRUE(loadPng(p_->page / "shots" / name, a));
-        ASSERT_TRUE(loadPng(p_->native / "shots" / name, b));
-        EXPECT_EQ(differingPixels(a, b, 2), 0);  // the render tests' tolerance
-    }
+    expectSamePictures(strings(get("shots")), p_->page / "shots", p_->native / "shots");
 }
 
 // A photo the runner saves into its pictures folder reaches the page's person as a
 // download of the same picture, under the same name.
 TEST_P(WebStory, SavedPhotosAreOfferedAsDownloads) {
-    std::vector<std::string> native, page = strings(get("downloads"));
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(p_->native / "pictures", ec)) native.push_back(e.path().filename().string());
-    std::sort(native.begin(), native.end());
-    ASSERT_EQ(page, native);
-    for (const auto& name : page) {
-        SCOPED_TRACE(name);
-        eng::Image a, b;
-        ASSERT_TRUE(loadPng(p_->page / "downloads" / name, a));
-        ASSERT_TRUE(loadPng(p_->native / "pictures" / name, b));
-        EXPECT_EQ(differingPixels(a, b, 2), 0);
-    }
+    expectSamePictures(strings(get("downloads")), p_->page / "downloads", p_->native / "pictures");
 }
 
 INSTANTIATE_TEST_SUITE_P(Story, WebStory, ::testing::ValuesIn(kStories), [](const auto& info) {
