@@ -61,11 +61,11 @@ bool takePhoto(const std::string& path) {
     r.renderRunningScene();
     std::vector<uint8_t> png;
     auto texture = std::make_shared<DecodedPixels>();
-    bool ok = encodeFramePng(r.pixels(), r.width(), r.height(), png, texture.get()) &&
+    bool ok = encodeFramePngInPlace(r.pixels(), r.width(), r.height(), png, texture->opaque) &&
               FileUtils::writeFileAtomically(path, png.data(), png.size());
-    // Lets go of the textures the photo drew (a renderer holds what it shows), and makes
-    // the next photo repaint the whole frame.
-    r.resize(r.width(), r.height());
+    // The frame is now the picture the file holds. Taking it also lets go of the textures
+    // the photo drew (a renderer holds what it shows), and the next photo paints a new frame.
+    texture->rgba = r.takeFrame();
     if (ok) TextureCache::get().keepWrittenPicture(path, std::move(texture), r.width(), r.height());
     return ok;
 }

@@ -62,7 +62,8 @@ inline uint64_t subBytes(uint64_t a, uint64_t b) {
 
 // One row: its straight pixels, each less its left neighbour (PNG filter 1), after the
 // filter byte in `out`; and, when `tex` is given, the row a texture decoded from the PNG
-// holds. Answers whether every pixel is opaque.
+// holds (`tex` may be `src`: each pixel is read before it is written). Answers whether
+// every pixel is opaque.
 bool filterRow(const uint8_t* src, int width, uint8_t* out, uint8_t* tex) {
     *out++ = 1;
     // A frame is mostly opaque rows: their straight colours are their bytes, as are the
@@ -77,7 +78,7 @@ bool filterRow(const uint8_t* src, int width, uint8_t* out, uint8_t* tex) {
         std::memcpy(out, src, 4);
         for (i = 4; i + 8 <= n; i += 8) store64(out + i, subBytes(load64(src + i), load64(src + i - 4)));
         for (; i < n; ++i) out[i] = uint8_t(src[i] - src[i - 4]);
-        if (tex) std::memcpy(tex, src, n);
+        if (tex && tex != src) std::memcpy(tex, src, n);
         return true;
     }
     uint8_t prev[4] = {0, 0, 0, 0};
@@ -168,18 +169,18 @@ void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_
 
 int framePngBands(int height) { return std::clamp(height / 32, 1, kMaxBands); }
 
-bool encodeFramePng(const uint8_t* src, int width, int height, std::vector<uint8_t>& png, DecodedPixels* texture) {
-    png.clear();
-    if (!src || width <= 0 || height <= 0 || width > Texture::kMaxSide || height > Texture::kMaxSide) return false;
+namespace {
+
+// `tex`, when given, receives the texture's pixels (it may be `src`), and `opaque` whether
+// all are opaque.
+bool encode(const uint8_t* src, int width, int height, std::vector<uint8_t>& png, uint8_t* tex, bool* opaqueOut) {
     const int count = framePngBands(height);
     std::vector<Band> bands;
     try {
         bands.resize(size_t(count));
-        if (texture) texture->rgba.resize(size_t(width) * size_t(height) * 4);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    uint8_t* tex = texture ? texture->rgba.data() : nullptr;
     int helpers = std::min(count - 1, bands::photoHelpers());
     bands::run(count, helpers, [&](int b) {
         try {
@@ -198,7 +199,7 @@ bool encodeFramePng(const uint8_t* src, int width, int height, std::vector<uint8
         streamBytes += b.bytes.size();
         opaque = opaque && b.opaque;
     }
-    if (texture) texture->opaque = opaque;
+    if (opaqueOut) *opaqueOut = opaque;
     try {
         // The zlib stream, its header, the bands and the Adler-32, cut straight into IDAT
         // chunks (no copy of it in one piece first).
@@ -243,6 +244,33 @@ bool encodeFramePng(const uint8_t* src, int width, int height, std::vector<uint8
         return false;
     }
     return true;
+}
+
+bool sizeOk(const void* frame, int width, int height) {
+    return frame && width > 0 && height > 0 && width <= Texture::kMaxSide && height <= Texture::kMaxSide;
+}
+
+}  // namespace
+
+bool encodeFramePng(const uint8_t* src, int width, int height, std::vector<uint8_t>& png, DecodedPixels* texture) {
+    png.clear();
+    if (!sizeOk(src, width, height)) return false;
+    uint8_t* tex = nullptr;
+    if (texture) {
+        try {
+            texture->rgba.resize(size_t(width) * size_t(height) * 4);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        tex = texture->rgba.data();
+    }
+    return encode(src, width, height, png, tex, texture ? &texture->opaque : nullptr);
+}
+
+bool encodeFramePngInPlace(uint8_t* frame, int width, int height, std::vector<uint8_t>& png, bool& opaque) {
+    png.clear();
+    if (!sizeOk(frame, width, height)) return false;
+    return encode(frame, width, height, png, frame, &opaque);
 }
 
 }  // namespace eng

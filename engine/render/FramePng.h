@@ -26,5 +26,9 @@ int framePngBands(int height);
 // (and `png` empty) for a bad size or when memory runs out.
 bool encodeFramePng(const uint8_t* premultiplied, int width, int height, std::vector<uint8_t>& png,
                     DecodedPixels* texture = nullptr);
+// The same, turning `frame` itself into the pixels a texture decoded from the PNG holds
+// (a photo's frame becomes its picture, and no second frame's memory is paged in);
+// `opaque` tells whether all are. The frame is changed even when false is answered.
+bool encodeFramePngInPlace(uint8_t* frame, int width, int height, std::vector<uint8_t>& png, bool& opaque);
 
 }  // namespace eng

@@ -59,7 +59,7 @@ Renderer::Renderer(int width, int height) {
 void Renderer::resize(int width, int height) {
     width_ = std::max(1, width);
     height_ = std::max(1, height);
-    frame_.assign(size_t(width_) * size_t(height_), 0xFF000000u);
+    blank_ = true;
     frameKnown_ = false;
     shown_.clear();
 }
@@ -137,8 +137,35 @@ void drawCommand(const DrawCmd& c, Target& t);
 }  // namespace
 
 void Renderer::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    fillBox(frame_.data(), width_, {0, 0, width_, height_}, px::pack(r, g, b, a));
+    fillBox(wordsToOverwrite(), width_, {0, 0, width_, height_}, px::pack(r, g, b, a));
     frameKnown_ = false;
+}
+
+uint8_t* Renderer::frameBytes() const {
+    const size_t n = size_t(width_) * size_t(height_);
+    if (frame_.size() != n * 4) {
+        frame_.resize(n * 4);
+        blank_ = true;
+    }
+    if (blank_) {
+        fillBox(reinterpret_cast<uint32_t*>(frame_.data()), width_, {0, 0, width_, height_}, 0xFF000000u);
+        blank_ = false;
+    }
+    return frame_.data();
+}
+
+uint32_t* Renderer::wordsToOverwrite() {
+    frame_.resize(size_t(width_) * size_t(height_) * 4);
+    blank_ = false;
+    return reinterpret_cast<uint32_t*>(frame_.data());
+}
+
+PixelBytes Renderer::takeFrame() {
+    frameBytes();
+    PixelBytes out;
+    out.swap(frame_);
+    resize(width_, height_);
+    return out;
 }
 
 // --- the walk ------------------------------------------------------------------------------
@@ -227,7 +254,7 @@ void Renderer::submit(const DrawCmd& c) {
         return;
     }
     // Outside a render: drawn at once over what the frame holds.
-    Target t{frame_.data(), width_, height_, {0, 0, width_, height_}};
+    Target t{words(), width_, height_, {0, 0, width_, height_}};
     drawCommand(c, t);
     frameKnown_ = false;
 }
@@ -236,6 +263,12 @@ void Renderer::paint(const DrawList& list, const std::vector<PixelBox>& boxes) {
     changed_ = boxes;
     touched_ = 0;
     if (boxes.empty()) return;
+    // A new frame painted whole needs no clearing first (every box clears its pixels).
+    if (blank_ && boxes.size() == 1 && boxes[0].x0 <= 0 && boxes[0].y0 <= 0 && boxes[0].x1 >= width_ &&
+        boxes[0].y1 >= height_)
+        wordsToOverwrite();
+    else
+        frameBytes();
     int helpers = workers_ < 0 ? bands::defaultHelpers() : workers_;
     // Pictures drawn for the first time are decoded before the bands share them, several
     // at once (a new screen's first frame decodes all of its pictures).
@@ -281,7 +314,7 @@ void Renderer::paint(const DrawList& list, const std::vector<PixelBox>& boxes) {
 }
 
 uint64_t Renderer::paintBox(const DrawList& list, const PixelBox& clip, bool clearFirst) {
-    Target t{frame_.data(), width_, height_, clip};
+    Target t{reinterpret_cast<uint32_t*>(frame_.data()), width_, height_, clip};
     const auto& cmds = list.commands();
     size_t i = 0;
     while (i < cmds.size() && cmds[i].box.intersect(clip).empty()) ++i;
@@ -299,7 +332,7 @@ uint64_t Renderer::paintBox(const DrawList& list, const PixelBox& clip, bool cle
             }
         }
         if (!covered) {
-            fillBox(frame_.data(), width_, clip, 0xFF000000u);
+            fillBox(t.frame, width_, clip, 0xFF000000u);
             t.touched += uint64_t(clip.area());
         }
     }
@@ -1311,9 +1344,12 @@ Image Renderer::toImage() const {
     Image img;
     img.width = width_;
     img.height = height_;
-    img.rgba.resize(frame_.size() * 4);
+    const size_t n = size_t(width_) * size_t(height_);
+    img.rgba.resize(n * 4);
     uint8_t* out = img.rgba.data();
-    for (uint32_t p : frame_) {
+    const uint32_t* frame = words();
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t p = frame[i];
         uint8_t r = uint8_t(p), g = uint8_t(p >> 8), b = uint8_t(p >> 16), a = uint8_t(p >> 24);
         if (a != 255 && a != 0) {
             auto un = [a](uint8_t ch) { return uint8_t(std::min(255u, (ch * 255u + a / 2u) / a)); };

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/assets/ImageCodec.h"
+#include "engine/assets/Texture.h"
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
 #include "engine/scene/Canvas.h"
@@ -100,11 +101,15 @@ public:
     void drawDot(Vec2 framePoint, float radius, DrawColor color) override;
 
     // --- the frame --------------------------------------------------------------------
-    // Premultiplied RGBA, width * height * 4 bytes, top row first. Whoever writes into
-    // the frame calls invalidate() after, so that the next render repaints it all.
-    const uint8_t* pixels() const { return reinterpret_cast<const uint8_t*>(frame_.data()); }
-    uint8_t* pixels() { return reinterpret_cast<uint8_t*>(frame_.data()); }
+    // Premultiplied RGBA, width * height * 4 bytes, top row first (opaque black until
+    // something draws). Whoever writes into the frame calls invalidate() after, so that
+    // the next render repaints it all.
+    const uint8_t* pixels() const { return frameBytes(); }
+    uint8_t* pixels() { return frameBytes(); }
     void invalidate() { frameKnown_ = false; }
+    // Hands the frame's bytes over (a photo keeps them as its picture) and starts a new,
+    // black frame, which the next render paints whole; holds no texture any more.
+    PixelBytes takeFrame();
     // One pixel as premultiplied bytes R, G, B, A (no bounds check beyond an assert).
     const uint8_t* pixelAt(int x, int y) const { return pixels() + (size_t(y) * width_ + x) * 4; }
     // The frame as a straight-alpha picture (what a PNG holds).
@@ -128,10 +133,18 @@ private:
     // Rasterizes the list inside one box; answers the pixels written.
     uint64_t paintBox(const DrawList& list, const PixelBox& clip, bool clearFirst);
     void finishRender();
+    // The frame, made opaque black first if nothing has drawn into it yet.
+    uint8_t* frameBytes() const;
+    uint32_t* words() const { return reinterpret_cast<uint32_t*>(frameBytes()); }
+    // Room for a frame that is about to be painted whole: no pixel is written first.
+    uint32_t* wordsToOverwrite();
 
     int width_ = 0, height_ = 0;
     Size design_{0.f, 0.f};
-    std::vector<uint32_t> frame_;
+    // Pixels are written once a frame needs them: a new frame's 2.4 MB are paged in by
+    // the bands that paint it, not first cleared on the calling thread.
+    mutable PixelBytes frame_;
+    mutable bool blank_ = true;  // frame_ is not written yet: it reads as opaque black
     size_t drawnNodes_ = 0;
     bool recording_ = false;
     bool frameKnown_ = false;  // the frame holds what shown_ draws

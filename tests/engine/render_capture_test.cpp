@@ -253,6 +253,14 @@ TEST_F(FramePng, ThePictureIsTheFramesStraightColoursAndTheTextureIsWhatDecoding
         std::vector<uint8_t> again;
         ASSERT_TRUE(encodeFramePng(frame.data(), c.width, c.height, again));
         EXPECT_TRUE(again == png) << "the same frame gives the same bytes";
+
+        std::vector<uint8_t> inPlace = frame, same;
+        bool opaque = true;
+        ASSERT_TRUE(encodeFramePngInPlace(inPlace.data(), c.width, c.height, same, opaque));
+        EXPECT_TRUE(same == png) << "in place: the same bytes";
+        EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), expected->pixels().begin(), expected->pixels().end()))
+            << "and the frame becomes what decoding gives";
+        EXPECT_FALSE(opaque);
     }
 }
 

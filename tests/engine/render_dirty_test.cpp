@@ -153,6 +153,30 @@ TEST_F(RenderDirtyTest, WritingIntoTheFrameOrClearingItRepaintsEverything) {
     EXPECT_EQ(std::vector<uint8_t>(r.pixels(), r.pixels() + good.size()), good);
 }
 
+TEST_F(RenderDirtyTest, AFrameHandedOverIsTheOneShownAndTheNextIsPaintedWhole) {
+    Stage stage;
+    Renderer r(320, 200);
+    r.setDesignSize({320, 200});
+    for (size_t i = 0; i < 320 * 200; ++i)
+        ASSERT_EQ(std::memcmp(r.pixels() + i * 4, "\0\0\0\xff", 4), 0) << "a new frame is opaque black, pixel " << i;
+    r.render(stage.root);
+    std::vector<uint8_t> good(r.pixels(), r.pixels() + 320 * 200 * 4);
+    PixelBytes taken = r.takeFrame();
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), good.begin(), good.end()));
+    // Nothing in the scene changed, but the renderer holds a new frame: all of it is drawn.
+    r.render(stage.root);
+    EXPECT_TRUE(r.frameChanged());
+    EXPECT_EQ(std::vector<uint8_t>(r.pixels(), r.pixels() + good.size()), good);
+    // A frame painted over the memory of a larger one leaves none of it behind.
+    std::memset(r.pixels(), 0x55, good.size());
+    r.resize(160, 100);
+    r.render(stage.root);
+    Renderer small(160, 100);
+    small.setDesignSize({320, 200});
+    small.render(stage.root);
+    EXPECT_EQ(std::memcmp(r.pixels(), small.pixels(), 160 * 100 * 4), 0);
+}
+
 TEST_F(RenderDirtyTest, AForkedChildDrawsOnBandsOfItsOwn) {
     // The storyboard plays each chapter in a forked child: the parent's worker threads
     // are not there, and waiting for them would hang the child.
