@@ -218,15 +218,31 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     return path;
 }
 
-bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
+namespace {
+std::string stampFrom(const std::string& path, const struct stat& st) {
+    return path + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+}  // namespace
+
+std::string FileUtils::stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return stampFrom(path, st);
+}
+
+bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* stamp) {
     out.clear();
+    if (stamp) stamp->clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     // A file whose size is known is read in one call (of one byte more, to see its end);
     // anything else, or a file that grows while we read, in pieces up to the bound, so
     // that it cannot make us allocate without limit.
     struct stat st;
-    bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    bool statted = ::fstat(fd, &st) == 0;
+    if (statted && stamp) *stamp = stampFrom(path, st);
+    bool sized = statted && S_ISREG(st.st_mode) && st.st_size > 0;
     size_t want = sized ? size_t(std::min<off_t>(st.st_size, off_t(std::min<size_t>(maxBytes, SIZE_MAX / 2)))) + 1
                         : 65536;
     bool ok = true;
@@ -251,7 +267,10 @@ bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, siz
         want = 65536;
     }
     ::close(fd);
-    if (!ok) out.clear();
+    if (!ok) {
+        out.clear();
+        if (stamp) stamp->clear();
+    }
     return ok;
 }
 

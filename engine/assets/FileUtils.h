@@ -74,9 +74,13 @@ public:
                          size_t maxBytes = kDefaultMaxRead) const;
     bool getStringFromFile(const std::string& name, std::string& out,
                            size_t maxBytes = kDefaultMaxRead) const;
-    // Reads a file by its exact path (no lookup, nothing recorded).
+    // Reads a file by its exact path (no lookup, nothing recorded). `stamp`, when given,
+    // receives what tells this version of the file from another (see stampOf).
     static bool readFile(const std::string& path, std::vector<uint8_t>& out,
-                         size_t maxBytes = kDefaultMaxRead);
+                         size_t maxBytes = kDefaultMaxRead, std::string* stamp = nullptr);
+    // A file's path, size and modification time in one string ("" when it is not there):
+    // equal stamps, the same bytes.
+    static std::string stampOf(const std::string& path);
 
     // --- writing ------------------------------------------------------------------------
     // Empty = back to the per-user default.

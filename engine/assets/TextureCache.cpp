@@ -1,7 +1,5 @@
 #include "engine/assets/TextureCache.h"
 
-#include <sys/stat.h>
-
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
@@ -17,18 +15,6 @@ TextureCache::~TextureCache() {
     removeAllTextures();
     dropKept();
 }
-
-namespace {
-
-// What tells one version of a file from another: its path, size and modification time.
-std::string stampOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return path + '\n' + std::to_string(st.st_size) + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
-           std::to_string(st.st_mtim.tv_nsec);
-}
-
-}  // namespace
 
 void TextureCache::letGo(const std::string& path, Texture* t) {
     auto stamp = stamps_.find(path);
@@ -110,7 +96,15 @@ Texture* TextureCache::addImage(const std::string& file) {
     if (path.empty()) return nullptr;
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
 
-    std::string stamp = stampOf(path);
+    // One opening of the file tells its version and reads it (a path look-up costs as
+    // much as reading a small picture); kept pixels of the same version need no decoding.
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    std::string stamp;
+    if (!FileUtils::readFile(path, *data, kMaxFileBytes, &stamp)) {
+        Log::write("texture: cannot read %s", file.c_str());
+        MissingAssets::record("file", file);
+        return nullptr;
+    }
     if (auto it = keptByStamp_.find(stamp); !stamp.empty() && it != keptByStamp_.end()) {
         const Kept& k = *it->second;
         Texture* t = Texture::newFromDecoded(k.pixels, k.width, k.height, file);
@@ -122,12 +116,6 @@ Texture* TextureCache::addImage(const std::string& file) {
             stamps_[path] = stamp;
             return t;
         }
-    }
-    auto data = std::make_shared<std::vector<uint8_t>>();
-    if (!FileUtils::readFile(path, *data, kMaxFileBytes)) {
-        Log::write("texture: cannot read %s", file.c_str());
-        MissingAssets::record("file", file);
-        return nullptr;
     }
     // Only the header now: the pixels are inflated when first drawn.
     int w = 0, h = 0;
@@ -200,7 +188,7 @@ void TextureCache::keepWrittenPicture(const std::string& fullPath, std::shared_p
                                       int width, int height) {
     invalidatePath(fullPath);
     if (!pixels || width <= 0 || height <= 0 || pixels->rgba.size() != size_t(width) * size_t(height) * 4) return;
-    std::string stamp = stampOf(fullPath);
+    std::string stamp = FileUtils::stampOf(fullPath);
     if (!stamp.empty()) keep(stamp, std::move(pixels), width, height);
 }
 
