@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -199,7 +200,51 @@ bool ImageCodec::decodePng(const uint8_t* data, size_t size, Image& out, std::st
 
 bool ImageCodec::readPngSize(const uint8_t* data, size_t size, int& width, int& height, std::string* error,
                              const ImageLimits& limits) {
-    return decodeInto(data, size, limits, width, height, nullptr, error);
+    // The header alone, read here: setting up the decoder for it cost as much as reading
+    // the file, for every picture of a screen as it is built.
+    width = height = 0;
+    if (!looksLikePng(data, size)) {
+        setError(error, "not a PNG");
+        return false;
+    }
+    constexpr size_t kIhdrEnd = 8 + 8 + 13 + 4;  // signature, length and type, fields, CRC
+    if (size < kIhdrEnd) {
+        setError(error, "truncated file");
+        return false;
+    }
+    auto be32 = [data](size_t at) {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+    };
+    if (be32(8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) {
+        setError(error, "IHDR: missing");
+        return false;
+    }
+    if (uint32_t(crc32(crc32(0L, Z_NULL, 0), data + 12, 17)) != be32(29)) {
+        setError(error, "IHDR: CRC error");
+        return false;
+    }
+    const uint32_t w = be32(16), h = be32(20);
+    const unsigned depth = data[24], type = data[25];
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu || w > uint32_t(limits.maxWidth) ||
+        h > uint32_t(limits.maxHeight) || uint64_t(w) * uint64_t(h) > uint64_t(limits.maxPixels)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "picture too large (%ux%u)", unsigned(w), unsigned(h));
+        setError(error, text);
+        return false;
+    }
+    // The depths each colour type may have: grey, -, RGB, palette, grey + alpha, -, RGBA.
+    static const unsigned kDepths[7] = {1 | 2 | 4 | 8 | 16, 0, 8 | 16, 1 | 2 | 4 | 8, 8 | 16, 0, 8 | 16};
+    if (type > 6 || depth > 16 || (depth & (depth - 1)) != 0 || !(kDepths[type] & depth)) {
+        setError(error, "IHDR: bad colour type or bit depth");
+        return false;
+    }
+    if (data[26] != 0 || data[27] != 0 || data[28] > 1) {
+        setError(error, "IHDR: unknown compression, filter or interlace method");
+        return false;
+    }
+    width = int(w);
+    height = int(h);
+    return true;
 }
 
 bool ImageCodec::decodePngInto(const uint8_t* data, size_t size, int width, int height, uint8_t* out,

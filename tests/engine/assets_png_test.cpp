@@ -219,29 +219,30 @@ TEST(PngCodec, DamagedFilesAreRefusedWithAReasonNeverACrash) {
         const char* name;
         Edit edit;
         bool decodes;
+        bool headerSound;  // what reading the size alone answers (the rows are not looked at)
     } cases[] = {
-        {"empty", [](auto& d) { d.clear(); }, false},
-        {"signature only", [](auto& d) { d.resize(8); }, false},
-        {"cut inside the signature", [](auto& d) { d.resize(5); }, false},
-        {"cut inside IHDR", [](auto& d) { d.resize(20); }, false},
-        {"cut inside IDAT", [&](auto& d) { d.resize(idat + 20); }, false},
-        {"cut before IEND", [&](auto& d) { d.resize(iend); }, true},
-        {"last byte missing", [](auto& d) { d.pop_back(); }, true},
-        {"signature damaged", [](auto& d) { d[1] ^= 0x20; }, false},
-        {"IHDR checksum wrong", [](auto& d) { d[ihdr + 8 + 13] ^= 1; }, false},
-        {"width 0", [&](auto& d) { putBe32(d, ihdr + 8, 0); fixCrc(d, ihdr); }, false},
-        {"width over 2^31", [&](auto& d) { putBe32(d, ihdr + 8, 0x80000001u); fixCrc(d, ihdr); }, false},
-        {"100000 x 100000", [&](auto& d) { putBe32(d, ihdr + 8, 100000); putBe32(d, ihdr + 12, 100000); fixCrc(d, ihdr); }, false},
-        {"larger than the data", [&](auto& d) { putBe32(d, ihdr + 12, 4000); fixCrc(d, ihdr); }, false},
-        {"bit depth 3", [&](auto& d) { d[ihdr + 16] = 3; fixCrc(d, ihdr); }, false},
-        {"colour type 5", [&](auto& d) { d[ihdr + 17] = 5; fixCrc(d, ihdr); }, false},
-        {"palette type without palette", [&](auto& d) { d[ihdr + 17] = 3; fixCrc(d, ihdr); }, false},
-        {"interlace method 7", [&](auto& d) { d[ihdr + 20] = 7; fixCrc(d, ihdr); }, false},
-        {"IDAT checksum wrong", [&](auto& d) { d[idat + 8 + be32(d, idat)] ^= 0xFF; }, false},
-        {"IDAT stream garbage", [&](auto& d) { for (size_t i = 0; i < be32(d, idat); ++i) d[idat + 8 + i] = uint8_t(i * 37); fixCrc(d, idat); }, false},
-        {"IDAT length huge", [&](auto& d) { putBe32(d, idat, 0xFFFFFFF0u); }, false},
-        {"IDAT renamed", [&](auto& d) { d[idat + 4] = 'i'; fixCrc(d, idat); }, false},
-        {"trailing garbage after IEND", [](auto& d) { d.insert(d.end(), 100, 0xAB); }, true},
+        {"empty", [](auto& d) { d.clear(); }, false, false},
+        {"signature only", [](auto& d) { d.resize(8); }, false, false},
+        {"cut inside the signature", [](auto& d) { d.resize(5); }, false, false},
+        {"cut inside IHDR", [](auto& d) { d.resize(20); }, false, false},
+        {"cut inside IDAT", [&](auto& d) { d.resize(idat + 20); }, false, true},
+        {"cut before IEND", [&](auto& d) { d.resize(iend); }, true, true},
+        {"last byte missing", [](auto& d) { d.pop_back(); }, true, true},
+        {"signature damaged", [](auto& d) { d[1] ^= 0x20; }, false, false},
+        {"IHDR checksum wrong", [](auto& d) { d[ihdr + 8 + 13] ^= 1; }, false, false},
+        {"width 0", [&](auto& d) { putBe32(d, ihdr + 8, 0); fixCrc(d, ihdr); }, false, false},
+        {"width over 2^31", [&](auto& d) { putBe32(d, ihdr + 8, 0x80000001u); fixCrc(d, ihdr); }, false, false},
+        {"100000 x 100000", [&](auto& d) { putBe32(d, ihdr + 8, 100000); putBe32(d, ihdr + 12, 100000); fixCrc(d, ihdr); }, false, false},
+        {"larger than the data", [&](auto& d) { putBe32(d, ihdr + 12, 4000); fixCrc(d, ihdr); }, false, true},
+        {"bit depth 3", [&](auto& d) { d[ihdr + 16] = 3; fixCrc(d, ihdr); }, false, false},
+        {"colour type 5", [&](auto& d) { d[ihdr + 17] = 5; fixCrc(d, ihdr); }, false, false},
+        {"palette type without palette", [&](auto& d) { d[ihdr + 17] = 3; fixCrc(d, ihdr); }, false, true},
+        {"interlace method 7", [&](auto& d) { d[ihdr + 20] = 7; fixCrc(d, ihdr); }, false, false},
+        {"IDAT checksum wrong", [&](auto& d) { d[idat + 8 + be32(d, idat)] ^= 0xFF; }, false, true},
+        {"IDAT stream garbage", [&](auto& d) { for (size_t i = 0; i < be32(d, idat); ++i) d[idat + 8 + i] = uint8_t(i * 37); fixCrc(d, idat); }, false, true},
+        {"IDAT length huge", [&](auto& d) { putBe32(d, idat, 0xFFFFFFF0u); }, false, true},
+        {"IDAT renamed", [&](auto& d) { d[idat + 4] = 'i'; fixCrc(d, idat); }, false, true},
+        {"trailing garbage after IEND", [](auto& d) { d.insert(d.end(), 100, 0xAB); }, true, true},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> d = good;
@@ -258,6 +259,11 @@ TEST(PngCodec, DamagedFilesAreRefusedWithAReasonNeverACrash) {
             EXPECT_TRUE(img.empty() && img.rgba.empty()) << c.name;
             EXPECT_FALSE(err.empty()) << c.name;
         }
+        int w = -1, h = -1;
+        std::string why;
+        EXPECT_EQ(ImageCodec::readPngSize(d.data(), d.size(), w, h, &why), c.headerSound) << c.name << ": " << why;
+        if (c.headerSound) EXPECT_EQ(w, 16) << c.name;
+        else EXPECT_FALSE(why.empty()) << c.name;
     }
 }
 
