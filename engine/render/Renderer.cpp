@@ -285,7 +285,12 @@ void Renderer::paint(const DrawList& list, const std::vector<PixelBox>& boxes) {
         // The decode-ahead threads take them too, from the small end, while the bands
         // start from the large one (whoever comes second to a picture waits for it).
         for (const Texture* t : fresh) t->decodeAhead(true);
-        bands::run(int(fresh.size()), helpers, [&fresh](int i) { fresh[size_t(i)]->decodeQuietly(); });
+        // The bands hand each thread a stretch of jobs, which would put the largest
+        // pictures one after another on one thread: each job takes the next picture instead.
+        std::atomic<size_t> next{0};
+        bands::run(int(fresh.size()), helpers, [&fresh, &next](int) {
+            fresh[next.fetch_add(1, std::memory_order_relaxed)]->decodeQuietly();
+        });
         for (const Texture* t : fresh) t->decode();  // reports a failure, here on this thread
     }
     int64_t area = 0;
