@@ -102,10 +102,10 @@ protected:
             case K::Drag: {
                 Vec2 a = resolve(c.from), b = resolve(c.to);
                 int n = std::max(1, int(std::lround(c.seconds * 30)));
-                // A tool that has already slid off the picture (the script's extra drag
-                // after a finished rub) is out of a child's reach, and reaches nothing
-                // headless either: the frames pass all the same.
+                // A drag that starts off the picture is out of a child's reach: a mistake
+                // in the script, which would play differently with a hand than headless.
                 if (!onScreen(a)) {
+                    ADD_FAILURE() << "a drag from (" << a.x << ", " << a.y << "), off the picture";
                     steps(n);
                     break;
                 }
