@@ -399,4 +399,43 @@ TEST_F(WindowFrontend, TheProgramOpensTheGameInAWindowLogsToItsDataFolderAndQuit
     fs::remove_all(tmp, ec);
 }
 
+// A machine with no sound card (ALSA's default card is one that does not exist): the
+// sound library's own complaints stay off the terminal, which says once, after the line
+// that the game is playing, that there is no sound.
+TEST_F(WindowFrontend, WithoutASoundDeviceTheTerminalSaysSoOnceAfterThePlayingLine) {
+    std::string bin = std::string(PELORA_BINARY_DIR) + "/pelora";
+    char tmpl[] = "/tmp/pelora-nosound-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    fs::path tmp = tmpl;
+    ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    ScopedEnv card("ALSA_CARD", "nosuchcard");
+    fs::path outPath = tmp / "out.txt";
+    pid_t pid = wintest::startProgram({bin, "--data-dir", (tmp / "data").string()}, outPath.string());
+    ASSERT_GT(pid, 0);
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    std::vector<unsigned long> wins;
+    for (int i = 0; i < 400 && (wins.empty() || read(outPath).find("audio: ") == std::string::npos); ++i) {
+        wins = x_->windowsNamed("Pelora");
+        usleep(50 * 1000);
+    }
+    ASSERT_EQ(wins.size(), 1u) << read(outPath);
+    x_->sendDeleteWindow(wins[0]);
+    EXPECT_EQ(wintest::waitProgram(pid), 0);
+    std::string out = read(outPath);
+    size_t playing = out.find("pelora: playing in a window");
+    size_t sound = out.find("pelora: audio: cannot open the audio device");
+    ASSERT_NE(playing, std::string::npos) << out;
+    ASSERT_NE(sound, std::string::npos) << out;
+    EXPECT_LT(playing, sound) << out;
+    EXPECT_EQ(out.find("audio: cannot open", out.find('\n', sound)), std::string::npos) << "said once:\n" << out;
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << "the sound library's own lines:\n" << out;
+    std::error_code ec;
+    fs::remove_all(tmp, ec);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/backend/sdl/MixerBackend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
@@ -14,6 +15,20 @@ namespace {
 // SDL_mixer has one global device; two backends at once would close it under each other.
 bool g_open = false;
 
+// ALSA's library prints its own errors on the terminal (eight lines where there is no
+// sound card) before SDL tries the next driver; the outcome is logged below instead.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // SDL opens the same one
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"))) set(quietAlsa);
+}
+
 int toMixVolume(float v) {
     if (!std::isfinite(v)) return 0;
     return int(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
@@ -26,6 +41,7 @@ std::unique_ptr<MixerBackend> MixerBackend::open(Levels levels) {
         Log::line("audio: the mixer is already open");
         return nullptr;
     }
+    silenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::write("audio: no audio subsystem (%s)", SDL_GetError());
         return nullptr;

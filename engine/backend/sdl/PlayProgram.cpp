@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/audio/AudioEngine.h"
@@ -254,15 +256,18 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
     EventLog& log = EventLog::shared();
     log.clear();
     log.setClock(nullptr);  // the director's time
-    bool echo = false;  // an open that fails says why in the caller's one line
-    log.setOutput([&logFile, &err, &echo](const std::string& line) {
+    // An open that fails says why in the caller's one line; the problems of one that
+    // succeeds (no sound device, say) follow the line that says the game is playing.
+    bool echo = false;
+    std::vector<std::string> heldBack;
+    log.setOutput([&logFile, &err, &echo, &heldBack](const std::string& line) {
         if (logFile.is_open()) logFile << line << '\n' << std::flush;
-        if (!echo) return;
         // "t=1.234 kind text"
         size_t a = line.find(' ');
         size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
-        if (b != std::string::npos && reportsAProblem(line.substr(a + 1, b - a - 1), line.substr(b + 1)))
-            err << AppIdentity::name() << ": " << line.substr(b + 1) << std::endl;
+        if (b == std::string::npos || !reportsAProblem(line.substr(a + 1, b - a - 1), line.substr(b + 1))) return;
+        if (echo) err << AppIdentity::name() << ": " << line.substr(b + 1) << std::endl;
+        else heldBack.push_back(line.substr(b + 1));
     });
     Log::setSink([](const std::string& line) { EventLog::shared().write("log", line); });
     Director::get().setSceneObserver(
@@ -292,6 +297,8 @@ int runWindow(const RunnerOptions& options, Application& app, std::ostream& out,
             << (dataDir.empty() ? std::string("memory only") : dataDir);
         if (logFile.is_open()) out << "; event log in " << logPath;
         out << std::endl;
+        for (const std::string& problem : heldBack) err << AppIdentity::name() << ": " << problem << std::endl;
+        heldBack.clear();
         if (!logFile.is_open() && !logPath.empty()) err << AppIdentity::name() << ": cannot write " << logPath << "\n";
         status = front.run(app);
         log.write("quit", std::to_string(status));
