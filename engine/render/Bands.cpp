@@ -161,8 +161,14 @@ int photoHelpers() {
 }
 
 int defaultHelpers() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // No threads to share bands with: a frame cut into bands would only walk its draw
+    // list once a band on the one thread there is.
+    return 0;
+#else
     unsigned n = std::thread::hardware_concurrency();
     return n >= 4 ? 3 : n >= 2 ? 1 : 0;
+#endif
 }
 
 }  // namespace eng::bands
