@@ -1,11 +1,12 @@
 // The renderer's side of bench_pelora's BM_ChapterOneEveryFrameDrawn, built for node
-// (`cmake --build build-wasm --target chapter_frames`, then
-// `node --no-experimental-fetch build-wasm/chapter_frames.js PACK [ROUNDS]`): chapter 1's
-// playthrough script and 2 s more, every frame drawn at 960 x 640 on the calling thread,
-// each renderRunningScene timed (as the page draws, or with HELPERS band helpers). The same wasm code as the page's, without a browser, so
-// that it can be profiled (`node --cpu-prof`; built with --profiling-funcs) and compared
-// with the native bench row by row. Prints the median, mean and p95 of the frames, and the
-// frame checksum, which must match the native build's for the same frames.
+// (`cmake --build build-wasm --target chapter_frames`, then `node --no-experimental-fetch
+// build-wasm/platform/web/chapter_frames.js PACK SCRIPT [ROUNDS [HELPERS]]`): the chapter's
+// playthrough script and 2 s more, every frame drawn at 960 x 640 on the calling thread
+// (as the page draws; HELPERS band helpers where threads exist), each renderRunningScene
+// timed. The same wasm code as the page's, without a browser, so that it can be profiled
+// (`node --cpu-prof`; built with --profiling-funcs) and compared with the native bench row
+// by row. Prints the median, mean and p95 of the frames, and the frame checksum, which
+// must match the native build's for the same frames.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
