@@ -1,9 +1,11 @@
 // The desktop front-end in a real window on a private X server: what the user does
 // (clicks, drags, keys, resizing, fullscreen, focus, closing, minimising) arrives through
 // the X server, and what the window shows is read back from it.
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -24,7 +26,29 @@ namespace {
 using wintest::compareWithRenderer;
 using wintest::FrameDiff;
 
-class WindowFrontend : public wintest::WindowFixture {};
+class WindowFrontend : public wintest::WindowFixture {
+protected:
+    // Runs the program with its terminal in `terminal` until its window is up and `ready`
+    // holds (at most 20 s), then closes the window: the program's exit status, or -1 when
+    // no single window came (the terminal says why).
+    int playUntil(const std::vector<std::string>& argv, const fs::path& terminal,
+                  const std::function<bool()>& ready) {
+        pid_t pid = wintest::startProgram(argv, terminal.string());
+        if (pid <= 0) return -1;
+        std::vector<unsigned long> wins;
+        for (int i = 0; i < 400 && (wins.empty() || !ready()); ++i) {
+            wins = x_->windowsNamed("Pelora");
+            usleep(50 * 1000);
+        }
+        if (wins.size() != 1u) {
+            kill(pid, SIGKILL);
+            wintest::waitProgram(pid);
+            return -1;
+        }
+        x_->sendDeleteWindow(wins[0]);
+        return wintest::waitProgram(pid);
+    }
+};
 
 TEST_F(WindowFrontend, OpensAtTheDesignSizeWithTheDirectorsFrameFromTheWindow) {
     openWithButtonScreen();
@@ -322,6 +346,14 @@ TEST_F(WindowFrontend, RunLaunchesTheGameAndEndsWhenTheWindowCloses) {
 }
 
 // Sets an environment variable for the life of the object (unset when `value` is null).
+// A file's whole text ("" when it is not there yet).
+std::string read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
@@ -362,30 +394,16 @@ TEST_F(WindowFrontend, TheProgramOpensTheGameInAWindowLogsToItsDataFolderAndQuit
         {{"--play"}, "", tmp / "home" / ".local" / "share" / "pelora"},
     };
     ScopedEnv home("HOME", (tmp / "home").string().c_str());
-    auto read = [](const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataDir.string());
         ScopedEnv xdg("XDG_DATA_HOME", c.xdg.empty() ? nullptr : c.xdg.c_str());
         fs::path outPath = tmp / "out.txt";
         std::vector<std::string> argv = {bin};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        pid_t pid = wintest::startProgram(argv, outPath.string());
-        ASSERT_GT(pid, 0);
         fs::path log = c.dataDir / "events.log";
-        std::vector<unsigned long> wins;
         // Up to the offline feeds' answer, which is no problem to report on the terminal.
-        for (int i = 0; i < 400 && (wins.empty() || read(log).find("rules feed failed") == std::string::npos); ++i) {
-            wins = x_->windowsNamed("Pelora");
-            usleep(50 * 1000);
-        }
-        ASSERT_EQ(wins.size(), 1u) << read(outPath);
-        x_->sendDeleteWindow(wins[0]);
-        EXPECT_EQ(wintest::waitProgram(pid), 0);
+        EXPECT_EQ(playUntil(argv, outPath, [&] { return read(log).find("rules feed failed") != std::string::npos; }), 0)
+            << read(outPath);
         std::string out = read(outPath), events = read(log);
         EXPECT_NE(out.find("user data in " + c.dataDir.string() + "/"), std::string::npos) << out;
         EXPECT_NE(out.find("event log in " + log.string()), std::string::npos) << out;
@@ -410,22 +428,10 @@ TEST_F(WindowFrontend, WithoutASoundDeviceTheTerminalSaysSoOnceAfterThePlayingLi
     ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
     ScopedEnv card("ALSA_CARD", "nosuchcard");
     fs::path outPath = tmp / "out.txt";
-    pid_t pid = wintest::startProgram({bin, "--data-dir", (tmp / "data").string()}, outPath.string());
-    ASSERT_GT(pid, 0);
-    auto read = [](const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    std::vector<unsigned long> wins;
-    for (int i = 0; i < 400 && (wins.empty() || read(outPath).find("audio: ") == std::string::npos); ++i) {
-        wins = x_->windowsNamed("Pelora");
-        usleep(50 * 1000);
-    }
-    ASSERT_EQ(wins.size(), 1u) << read(outPath);
-    x_->sendDeleteWindow(wins[0]);
-    EXPECT_EQ(wintest::waitProgram(pid), 0);
+    EXPECT_EQ(playUntil({bin, "--data-dir", (tmp / "data").string()}, outPath,
+                        [&] { return read(outPath).find("audio: ") != std::string::npos; }),
+              0)
+        << read(outPath);
     std::string out = read(outPath);
     size_t playing = out.find("pelora: playing in a window");
     size_t sound = out.find("pelora: audio: cannot open the audio device");
