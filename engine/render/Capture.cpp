@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/TextureCache.h"
@@ -36,35 +35,20 @@ bool renderFrameToPng(const std::string& path) {
 
 namespace {
 
-// The renderer of every photo of a run. A new one pages in a whole frame (2.4 MB at
-// 960 x 640), which took as long as drawing it; this one keeps its frame between photos.
-Renderer& photoRenderer(int width, int height) {
-    static std::unique_ptr<Renderer> r;
-    if (!r) {
-        r = std::make_unique<Renderer>(width, height);
-        // A photo's render decodes every picture of the scene at once, and its writing
-        // takes as many threads (engine/render/FramePng.h): the same ones, started here.
-        r->setWorkerThreads(bands::photoHelpers());
-    } else if (r->width() != width || r->height() != height) {
-        r->resize(width, height);
-    }
-    // As a new renderer would: something draws, so pictures loaded from now on decode ahead.
-    TextureCache::get().setDecodeAhead(true);
-    return *r;
-}
-
 // A photo: written in bands on several threads, and its pixels handed to the texture cache,
 // so that the screen that shows it next does not read it back.
 bool takePhoto(const std::string& path) {
     Size frame = Engine::get().view().getFrameSize();
-    Renderer& r = photoRenderer(frameSide(frame.width, 960), frameSide(frame.height, 640));
+    Renderer r(frameSide(frame.width, 960), frameSide(frame.height, 640));
+    // A photo's render decodes every picture of the scene at once, and its writing takes
+    // as many threads (engine/render/FramePng.h): the same ones.
+    r.setWorkerThreads(bands::photoHelpers());
     r.renderRunningScene();
     std::vector<uint8_t> png;
     auto texture = std::make_shared<DecodedPixels>();
     bool ok = encodeFramePngInPlace(r.pixels(), r.width(), r.height(), png, texture->opaque) &&
               FileUtils::writeFileAtomically(path, png.data(), png.size());
-    // The frame is now the picture the file holds. Taking it also lets go of the textures
-    // the photo drew (a renderer holds what it shows), and the next photo paints a new frame.
+    // The frame is now the picture the file holds.
     texture->rgba = r.takeFrame();
     if (ok) TextureCache::get().keepWrittenPicture(path, std::move(texture), r.width(), r.height());
     return ok;

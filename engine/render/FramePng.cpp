@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 
+#include "engine/assets/Texture.h"
 #include "engine/render/Bands.h"
 #include "engine/render/RunDeflate.h"
 
@@ -61,10 +62,10 @@ inline uint64_t subBytes(uint64_t a, uint64_t b) {
 }
 
 // One row: its straight pixels, each less its left neighbour (PNG filter 1), after the
-// filter byte in `out`; and, when `tex` is given, the row a texture decoded from the PNG
-// holds (`tex` may be `src`: each pixel is read before it is written). Answers whether
-// every pixel is opaque.
-bool filterRow(const uint8_t* src, int width, uint8_t* out, uint8_t* tex) {
+// filter byte in `out`; and, when `rewrite` (the same row, writable) is given, the row
+// turned into what a texture decoded from the PNG holds (each pixel is read before it is
+// written). Answers whether every pixel is opaque.
+bool filterRow(const uint8_t* src, int width, uint8_t* out, uint8_t* rewrite) {
     *out++ = 1;
     // A frame is mostly opaque rows: their straight colours are their bytes, as are the
     // texture's, and the filter is one subtraction a byte (which the compiler widens).
@@ -78,8 +79,7 @@ bool filterRow(const uint8_t* src, int width, uint8_t* out, uint8_t* tex) {
         std::memcpy(out, src, 4);
         for (i = 4; i + 8 <= n; i += 8) store64(out + i, subBytes(load64(src + i), load64(src + i - 4)));
         for (; i < n; ++i) out[i] = uint8_t(src[i] - src[i - 4]);
-        if (tex && tex != src) std::memcpy(tex, src, n);
-        return true;
+        return true;  // and the texture's row is the row itself
     }
     uint8_t prev[4] = {0, 0, 0, 0};
     bool opaque = true;
@@ -97,16 +97,13 @@ bool filterRow(const uint8_t* src, int width, uint8_t* out, uint8_t* tex) {
         for (int c = 0; c < 4; ++c) out[c] = uint8_t(p[c] - prev[c]);
         std::memcpy(prev, p, 4);
         if (a != 255) opaque = false;
-        if (tex) {
-            if (a == 255) {
-                std::memcpy(tex, src, 4);
-            } else {
-                tex[0] = premultiply(p[0], a);
-                tex[1] = premultiply(p[1], a);
-                tex[2] = premultiply(p[2], a);
-                tex[3] = uint8_t(a);
+        if (rewrite) {
+            if (a != 255) {  // an opaque pixel is its texture's already
+                rewrite[0] = premultiply(p[0], a);
+                rewrite[1] = premultiply(p[1], a);
+                rewrite[2] = premultiply(p[2], a);
             }
-            tex += 4;
+            rewrite += 4;
         }
     }
     return opaque;
@@ -137,7 +134,7 @@ void putChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, 
 }
 
 // Compresses rows [y0, y1) into `band`; `last` ends the stream.
-void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_t* tex, Band& band) {
+void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_t* rewrite, Band& band) {
     const size_t rowBytes = size_t(width) * 4 + 1;
     const size_t srcRow = size_t(width) * 4;
     const int step = int(std::max<size_t>(1, kStepBytes / rowBytes));
@@ -150,8 +147,8 @@ void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_
     for (int y = y0; y < y1; y += step) {
         int n = std::min(step, y1 - y);
         for (int i = 0; i < n; ++i) {
-            uint8_t* texRow = tex ? tex + size_t(y + i) * srcRow : nullptr;
-            if (!filterRow(src + size_t(y + i) * srcRow, width, rows.data() + size_t(i) * rowBytes, texRow))
+            uint8_t* again = rewrite ? rewrite + size_t(y + i) * srcRow : nullptr;
+            if (!filterRow(src + size_t(y + i) * srcRow, width, rows.data() + size_t(i) * rowBytes, again))
                 band.opaque = false;
         }
         size_t bytes = size_t(n) * rowBytes;
@@ -171,9 +168,9 @@ int framePngBands(int height) { return std::clamp(height / 32, 1, kMaxBands); }
 
 namespace {
 
-// `tex`, when given, receives the texture's pixels (it may be `src`), and `opaque` whether
-// all are opaque.
-bool encode(const uint8_t* src, int width, int height, std::vector<uint8_t>& png, uint8_t* tex, bool* opaqueOut) {
+// `rewrite`, when given, is `src` itself, turned into the texture's pixels; `opaque` tells
+// whether all are opaque.
+bool encode(const uint8_t* src, int width, int height, std::vector<uint8_t>& png, uint8_t* rewrite, bool* opaqueOut) {
     const int count = framePngBands(height);
     std::vector<Band> bands;
     try {
@@ -184,7 +181,7 @@ bool encode(const uint8_t* src, int width, int height, std::vector<uint8_t>& png
     int helpers = std::min(count - 1, bands::photoHelpers());
     bands::run(count, helpers, [&](int b) {
         try {
-            encodeBand(src, width, height * b / count, height * (b + 1) / count, b == count - 1, tex, bands[size_t(b)]);
+            encodeBand(src, width, height * b / count, height * (b + 1) / count, b == count - 1, rewrite, bands[size_t(b)]);
         } catch (const std::bad_alloc&) {
             bands[size_t(b)].ok = false;
         }
@@ -252,19 +249,9 @@ bool sizeOk(const void* frame, int width, int height) {
 
 }  // namespace
 
-bool encodeFramePng(const uint8_t* src, int width, int height, std::vector<uint8_t>& png, DecodedPixels* texture) {
+bool encodeFramePng(const uint8_t* src, int width, int height, std::vector<uint8_t>& png) {
     png.clear();
-    if (!sizeOk(src, width, height)) return false;
-    uint8_t* tex = nullptr;
-    if (texture) {
-        try {
-            texture->rgba.resize(size_t(width) * size_t(height) * 4);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        tex = texture->rgba.data();
-    }
-    return encode(src, width, height, png, tex, texture ? &texture->opaque : nullptr);
+    return sizeOk(src, width, height) && encode(src, width, height, png, nullptr, nullptr);
 }
 
 bool encodeFramePngInPlace(uint8_t* frame, int width, int height, std::vector<uint8_t>& png, bool& opaque) {

@@ -12,23 +12,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/assets/Texture.h"
-
 namespace eng {
 
 // The number of row bands a frame of `height` rows is cut into.
 int framePngBands(int height);
 
 // Encodes `width` x `height` premultiplied RGBA (the renderer's frame, top row first) as a
-// PNG of its straight colours, as Renderer::toImage gives them. When `texture` is given it
-// also receives the pixels a texture decoded from that PNG holds (premultiplied again, and
-// whether all are opaque), so a screen that shows the picture needs no decoding. False
-// (and `png` empty) for a bad size or when memory runs out.
-bool encodeFramePng(const uint8_t* premultiplied, int width, int height, std::vector<uint8_t>& png,
-                    DecodedPixels* texture = nullptr);
+// PNG of its straight colours, as Renderer::toImage gives them. False (and `png` empty)
+// for a bad size or when memory runs out.
+bool encodeFramePng(const uint8_t* premultiplied, int width, int height, std::vector<uint8_t>& png);
 // The same, turning `frame` itself into the pixels a texture decoded from the PNG holds
-// (a photo's frame becomes its picture, and no second frame's memory is paged in);
-// `opaque` tells whether all are. The frame is changed even when false is answered.
+// (premultiplied again: a photo's frame becomes its picture, so a screen that shows it
+// needs no decoding, and no second frame's memory is paged in); `opaque` tells whether
+// all are. The frame is changed even when false is answered.
 bool encodeFramePngInPlace(uint8_t* frame, int width, int height, std::vector<uint8_t>& png, bool& opaque);
 
 }  // namespace eng

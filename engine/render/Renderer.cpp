@@ -1145,12 +1145,11 @@ void drawTextureCmd(const DrawCmd& c, Target& tg) {
             double v = cv + g.dv * g.px;
             double tt = ts.tBase + v * ts.tPerV - 0.5, rt;
             uint32_t* row = t.frame + size_t(y) * size_t(t.width);
+            t.touched += uint64_t(g.c1 - g.c0);
             if (!(std::fabs(tt) < kFar && ts.copiesRow(tt, rt))) {
-                t.touched += uint64_t(g.c1 - g.c0);
                 shade(row, g.x0, g.x1, g.c0, g.c1, g.u, v, g.du, g.dv);
                 continue;
             }
-            t.touched += uint64_t(g.c1 - g.c0);
             const uint32_t* in = ts.texels + size_t(rt) * size_t(ts.texW) + size_t(rs);
             if (opaque) std::memcpy(row + g.c0, in + lo, size_t(hi - lo) * 4);
             else ts.copyRow(row + g.x0, in, n, lo, hi);

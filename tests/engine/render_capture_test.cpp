@@ -235,8 +235,7 @@ TEST_F(FramePng, ThePictureIsTheFramesStraightColoursAndTheTextureIsWhatDecoding
         Image straight = r.toImage();
 
         std::vector<uint8_t> png;
-        DecodedPixels texture;
-        ASSERT_TRUE(encodeFramePng(frame.data(), c.width, c.height, png, &texture));
+        ASSERT_TRUE(encodeFramePng(frame.data(), c.width, c.height, png));
         std::vector<uint8_t> rows = inflatedRows(png, c.width, c.height);
         ASSERT_EQ(rows.size(), size_t(c.height) * (size_t(c.width) * 4 + 1)) << "a valid stream of every row";
         Image back;
@@ -246,20 +245,17 @@ TEST_F(FramePng, ThePictureIsTheFramesStraightColoursAndTheTextureIsWhatDecoding
         EXPECT_EQ(back.height, c.height);
         EXPECT_TRUE(back.rgba == straight.rgba);
 
-        Texture* expected = Texture::createFromRGBA(c.width, c.height, back.rgba.data());
-        EXPECT_TRUE(texture.rgba == expected->pixels());
-        EXPECT_FALSE(texture.opaque);
-
         std::vector<uint8_t> again;
         ASSERT_TRUE(encodeFramePng(frame.data(), c.width, c.height, again));
         EXPECT_TRUE(again == png) << "the same frame gives the same bytes";
 
-        std::vector<uint8_t> inPlace = frame, same;
+        // In place: the same bytes, and the frame becomes the texture decoding them gives.
+        std::vector<uint8_t> texture = frame, same;
         bool opaque = true;
-        ASSERT_TRUE(encodeFramePngInPlace(inPlace.data(), c.width, c.height, same, opaque));
+        ASSERT_TRUE(encodeFramePngInPlace(texture.data(), c.width, c.height, same, opaque));
         EXPECT_TRUE(same == png) << "in place: the same bytes";
-        EXPECT_TRUE(std::equal(inPlace.begin(), inPlace.end(), expected->pixels().begin(), expected->pixels().end()))
-            << "and the frame becomes what decoding gives";
+        Texture* expected = Texture::createFromRGBA(c.width, c.height, back.rgba.data());
+        EXPECT_TRUE(std::equal(texture.begin(), texture.end(), expected->pixels().begin(), expected->pixels().end()));
         EXPECT_FALSE(opaque);
     }
 }
@@ -267,11 +263,11 @@ TEST_F(FramePng, ThePictureIsTheFramesStraightColoursAndTheTextureIsWhatDecoding
 TEST_F(FramePng, AnOpaqueFrameGivesItsOwnBytesAsTheTextureAndCompressesWell) {
     Renderer r(960, 640);
     r.clear(40, 200, 120, 255);
-    std::vector<uint8_t> png;
-    DecodedPixels texture;
-    ASSERT_TRUE(encodeFramePng(r.pixels(), 960, 640, png, &texture));
-    EXPECT_TRUE(texture.opaque);
-    EXPECT_EQ(std::memcmp(texture.rgba.data(), r.pixels(), texture.rgba.size()), 0);
+    std::vector<uint8_t> png, texture(r.pixels(), r.pixels() + size_t(960) * 640 * 4);
+    bool opaque = false;
+    ASSERT_TRUE(encodeFramePngInPlace(texture.data(), 960, 640, png, opaque));
+    EXPECT_TRUE(opaque);
+    EXPECT_EQ(std::memcmp(texture.data(), r.pixels(), texture.size()), 0);
     EXPECT_LT(png.size(), size_t(40000)) << "one colour: every band is all matches";
     EXPECT_EQ(inflatedRows(png, 960, 640).size(), size_t(640) * (960 * 4 + 1));
     Image back;
