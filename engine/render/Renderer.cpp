@@ -1139,16 +1139,40 @@ void drawTextureCmd(const DrawCmd& c, Target& tg) {
         double rs;
         if (!(g.dv == 0.0 && std::fabs(s) < kFar && ts.copiesColumns(s, ds, n, rs))) return false;
         const int lo = g.c0 - g.x0, hi = g.c1 - g.x0;
-        for (int y = g.y0; y < g.y1; ++y) {
+        auto inRows = [&g](int y) {
             double cv = g.vRow(y);
-            if (!(cv >= g.v0 && cv < g.v1)) continue;
-            double v = cv + g.dv * g.px;
-            double tt = ts.tBase + v * ts.tPerV - 0.5, rt;
+            return cv >= g.v0 && cv < g.v1;
+        };
+        auto texRow = [&ts, &g](int y) { return ts.tBase + (g.vRow(y) + g.dv * g.px) * ts.tPerV - 0.5; };
+        // The texture row is an affine function of the frame row. When the first and last
+        // rows drawn are whole texture rows well inside the tolerance, one row apart per
+        // frame row, every row between is too (its distance to a whole row lies between
+        // theirs), and it is found by counting instead of rounding.
+        int first = g.y0, last = g.y1 - 1;
+        while (first <= last && !inRows(first)) ++first;
+        while (last >= first && !inRows(last)) --last;
+        double stepped = -1, step = 0;
+        if (first <= last) {
+            double ta = texRow(first), tb = texRow(last), ra, rb;
+            if (std::fabs(ta) < kFar && std::fabs(tb) < kFar && ts.copiesRow(ta, ra) && ts.copiesRow(tb, rb) &&
+                std::fabs(ta - ra) < 1e-5 && std::fabs(tb - rb) < 1e-5) {
+                step = last > first ? (rb - ra) / double(last - first) : 0;
+                if (step == 1.0 || step == -1.0 || last == first) stepped = ra;
+            }
+        }
+        for (int y = first; y <= last; ++y) {
+            if (!inRows(y)) continue;
+            double rt;
             uint32_t* row = t.frame + size_t(y) * size_t(t.width);
             t.touched += uint64_t(g.c1 - g.c0);
-            if (!(std::fabs(tt) < kFar && ts.copiesRow(tt, rt))) {
-                shade(row, g.x0, g.x1, g.c0, g.c1, g.u, v, g.du, g.dv);
-                continue;
+            if (stepped >= 0) {
+                rt = stepped + step * double(y - first);
+            } else {
+                double tt = texRow(y);
+                if (!(std::fabs(tt) < kFar && ts.copiesRow(tt, rt))) {
+                    shade(row, g.x0, g.x1, g.c0, g.c1, g.u, g.vRow(y) + g.dv * g.px, g.du, g.dv);
+                    continue;
+                }
             }
             const uint32_t* in = ts.texels + size_t(rt) * size_t(ts.texW) + size_t(rs);
             if (opaque) std::memcpy(row + g.c0, in + lo, size_t(hi - lo) * 4);
