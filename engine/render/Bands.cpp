@@ -20,7 +20,7 @@ class Pool {
 public:
     void run(int count, int helpers, const std::function<void(int)>& job) {
         helpers = std::min({helpers, count - 1, int(kMaxTakers) - 1});
-        if (helpers > 0) helpers = start(helpers);
+        if (refused_) helpers = std::min(helpers, int(threads_.size()));
         if (helpers <= 0) {
             for (int i = 0; i < count; ++i) job(i);
             return;
@@ -38,6 +38,13 @@ public:
             ++generation_;
         }
         wake_.notify_all();
+        // Helpers not started yet are started now, with the job already out: each starts
+        // on it as soon as it runs, instead of all waiting for the last to be made.
+        if (int made = start(helpers); made < helpers) {
+            std::lock_guard<std::mutex> lock(m_);
+            invited_ -= helpers - made;
+            active_.fetch_sub(helpers - made, std::memory_order_relaxed);
+        }
         work(0, job);
         // The helpers are finishing their last jobs (a band takes tens of microseconds):
         // wait for them awake for a while, as going to sleep and being woken again can

@@ -1,6 +1,7 @@
 // The band pool: every job of a run is done once, whatever the number of jobs and of
 // helpers, run after run (each helper starts from its own stretch and then takes from the
-// others'), and a run returns only when all its jobs are done.
+// others'; the first runs of a process start their helpers while the job is out), and a
+// run returns only when all its jobs are done.
 #include <gtest/gtest.h>
 
 #include <atomic>
