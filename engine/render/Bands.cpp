@@ -25,26 +25,21 @@ public:
             for (int i = 0; i < count; ++i) job(i);
             return;
         }
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            job_ = &job;
-            // Each taker's own stretch of jobs, the same from run to run: a helper paints the
-            // same rows frame after frame, which its cache still holds.
-            takers_ = helpers + 1;
-            for (int p = 0; p < takers_; ++p)
-                ranges_[size_t(p)].store(pack(count * p / takers_, count * (p + 1) / takers_), std::memory_order_relaxed);
-            active_ = helpers;
-            invited_ = helpers;
-            ++generation_;
-        }
-        wake_.notify_all();
+        job_ = &job;
+        // Each taker's own stretch of jobs, the same from run to run: a helper paints the
+        // same rows frame after frame, which its cache still holds.
+        takers_ = helpers + 1;
+        for (int p = 0; p < takers_; ++p)
+            ranges_[size_t(p)].store(pack(count * p / takers_, count * (p + 1) / takers_), std::memory_order_relaxed);
+        active_.store(helpers, std::memory_order_relaxed);
+        ++generation_;
+        // Only this run's helpers are woken, each on its own: a pool grown by a photo's
+        // run would otherwise wake all of its threads for a frame's three (and they would
+        // crowd one lock before the first could start).
+        for (int h = 1; h <= std::min(helpers, int(threads_.size())); ++h) call(h);
         // Helpers not started yet are started now, with the job already out: each starts
         // on it as soon as it runs, instead of all waiting for the last to be made.
-        if (int made = start(helpers); made < helpers) {
-            std::lock_guard<std::mutex> lock(m_);
-            invited_ -= helpers - made;
-            active_.fetch_sub(helpers - made, std::memory_order_relaxed);
-        }
+        if (int made = start(helpers); made < helpers) active_.fetch_sub(helpers - made, std::memory_order_relaxed);
         work(0, job);
         // The helpers are finishing their last jobs (a band takes tens of microseconds):
         // wait for them awake for a while, as going to sleep and being woken again can
@@ -54,13 +49,21 @@ public:
             pause();
             if ((i & 63) == 63 && std::chrono::steady_clock::now() > until) break;
         }
-        std::unique_lock<std::mutex> lock(m_);
-        done_.wait(lock, [this] { return active_.load(std::memory_order_relaxed) == 0; });
+        std::unique_lock<std::mutex> lock(doneLock_);
+        done_.wait(lock, [this] { return active_.load(std::memory_order_acquire) == 0; });
         job_ = nullptr;
     }
 
 private:
     static constexpr int kSpinMicros = 2000;
+    static constexpr size_t kMaxTakers = 16;
+
+    // Where one helper sleeps between runs: the run it is called to, once it is called.
+    struct Slot {
+        std::mutex m;
+        std::condition_variable cv;
+        uint64_t called = 0;
+    };
 
     static void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -68,13 +71,25 @@ private:
 #endif
     }
 
+    void call(int helper) {
+        Slot& s = slots_[size_t(helper)];
+        {
+            std::lock_guard<std::mutex> lock(s.m);
+            s.called = generation_;
+        }
+        s.cv.notify_one();
+    }
+
     // Answers how many helpers there are (fewer where threads cannot be made, as in a
     // browser build without them: there the first refusal is the answer for good, rather
-    // than an exception thrown and caught at every run).
+    // than an exception thrown and caught at every run). A helper made now is called to
+    // the run that is out.
     int start(int helpers) {
         while (int(threads_.size()) < helpers && !refused_) {
+            const int self = int(threads_.size()) + 1;  // the taker this helper always is
+            call(self);
             try {
-                threads_.emplace_back([this] { loop(); });
+                threads_.emplace_back([this, self] { loop(self); });
             } catch (const std::system_error&) {
                 refused_ = true;
                 break;
@@ -108,34 +123,33 @@ private:
         }
     }
 
-    void loop() {
+    void loop(int self) {
+        Slot& s = slots_[size_t(self)];
         uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(m_);
-        const int self = int(++started_);  // 1, 2, ...: the taker this helper always is
         for (;;) {
-            wake_.wait(lock, [&] { return generation_ != seen && invited_ > 0; });
-            seen = generation_;
-            --invited_;
-            const std::function<void(int)>* job = job_;
-            lock.unlock();
-            // A helper beyond this run's takers only steals.
-            work(self < takers_ ? self : 0, *job);
-            lock.lock();
-            if (active_.fetch_sub(1, std::memory_order_release) == 1) done_.notify_one();
+            {
+                std::unique_lock<std::mutex> lock(s.m);
+                s.cv.wait(lock, [&] { return s.called != seen; });
+                seen = s.called;
+            }
+            // The slot's lock orders this after the caller's writes of the run.
+            work(self, *job_);
+            if (active_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard<std::mutex> lock(doneLock_);
+                done_.notify_one();
+            }
         }
     }
 
-    std::mutex m_;
-    std::condition_variable wake_, done_;
-    std::vector<std::thread> threads_;
+    std::array<Slot, kMaxTakers> slots_;
+    std::mutex doneLock_;
+    std::condition_variable done_;
+    std::vector<std::thread> threads_;  // the caller's alone (one caller at a time)
     bool refused_ = false;  // the system would not start a thread
     const std::function<void(int)>* job_ = nullptr;
-    std::atomic<int> active_{0};  // helpers still working on this generation
-    int invited_ = 0;  // helpers still to join this generation
+    std::atomic<int> active_{0};  // helpers still working on this run
     uint64_t generation_ = 0;
-    int started_ = 0;  // helpers started so far
-    int takers_ = 1;   // this run's: the caller and its helpers
-    static constexpr size_t kMaxTakers = 16;
+    int takers_ = 1;  // this run's: the caller and its helpers
     std::array<std::atomic<uint64_t>, kMaxTakers> ranges_{};  // each taker's [begin, end), packed
 };
 

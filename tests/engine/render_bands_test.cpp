@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -42,6 +44,22 @@ TEST(BandPool, AJobHeldUpIsWaitedFor) {
         }
     });
     EXPECT_TRUE(slowDone.load());
+}
+
+// A photo's run grows the pool to a thread a processor; a frame's next run on three
+// helpers is still shared by four threads at most, not by every thread the pool has.
+TEST(BandPool, ARunUsesAtMostItsHelpersAfterABiggerRunGrewThePool) {
+    eng::bands::run(15, 14, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+    for (int round = 0; round < 20; ++round) {
+        std::mutex m;
+        std::set<std::thread::id> takers;
+        eng::bands::run(64, 3, [&](int) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::lock_guard<std::mutex> lock(m);
+            takers.insert(std::this_thread::get_id());
+        });
+        ASSERT_LE(takers.size(), 4u) << "round " << round;
+    }
 }
 
 }  // namespace
