@@ -133,8 +133,10 @@ void BM_Memory_1000Switches(benchmark::State& state) {
 
 }  // namespace
 
+// A whole process takes 15-25 ms, and the machine's other work moves one run by as much
+// as a fifth: the median of 15 runs, not of a handful, is the row's figure.
 BENCHMARK(BM_Headless_ChapterProcess)->DenseRange(1, 10)->UseManualTime()
-    ->Unit(benchmark::kMillisecond)->Iterations(7);
+    ->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_Headless_StoryOneProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FirstFrame, MainMenu, "MainMenu")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_FirstFrame, GamePlaySceneSelection, "GamePlaySceneSelection")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
