@@ -1,9 +1,10 @@
 #include "engine/assets/RunPicture.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
+
+#include "engine/core/Crc32.h"
 
 namespace eng::RunPicture {
 
@@ -20,22 +21,6 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
-// The CRC-32 of zip and PNG (what the baker's zlib.crc32 gives), a table at a time.
-uint32_t crcOf(const uint8_t* data, size_t size) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
 }
 
 bool fail(std::string* error, const char* why) {
@@ -76,8 +61,8 @@ bool readHeader(const uint8_t* data, size_t size, Header& out, std::string* erro
 }
 
 bool matches(const uint8_t* data, size_t size, const Header& h, const uint8_t* png, size_t pngSize) {
-    return data && size >= kHeaderBytes && png && pngSize == h.pngBytes && crcOf(png, pngSize) == h.pngCrc &&
-           crcOf(data + kHeaderBytes, size - kHeaderBytes) == h.runsCrc;
+    return data && size >= kHeaderBytes && png && pngSize == h.pngBytes && crc32Of(png, pngSize) == h.pngCrc &&
+           crc32Of(data + kHeaderBytes, size - kHeaderBytes) == h.runsCrc;
 }
 
 bool decode(const uint8_t* data, size_t size, int width, int height, uint8_t* out, bool& opaque,
@@ -126,7 +111,7 @@ std::vector<uint8_t> encode(int width, int height, const uint8_t* px, const uint
     put32(out, uint32_t(width));
     put32(out, uint32_t(height));
     put32(out, uint32_t(pngSize));
-    put32(out, crcOf(png, pngSize));
+    put32(out, crc32Of(png, pngSize));
     put32(out, 0);  // the runs' checksum, once they are written
     const size_t total = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
     auto same = [px](size_t a, size_t b) { return std::memcmp(px + a * 4, px + b * 4, 4) == 0; };
@@ -156,7 +141,7 @@ std::vector<uint8_t> encode(int width, int height, const uint8_t* px, const uint
         i = j;
     }
     literal(lit, total);
-    uint32_t crc = crcOf(out.data() + kHeaderBytes, out.size() - kHeaderBytes);
+    uint32_t crc = crc32Of(out.data() + kHeaderBytes, out.size() - kHeaderBytes);
     for (int k = 0; k < 4; ++k) out[24 + size_t(k)] = uint8_t(crc >> (8 * k));
     return out;
 }

@@ -1,12 +1,12 @@
 #include "engine/timeline/SceneQuick.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "engine/core/Crc32.h"
 
 namespace eng::SceneQuick {
 
@@ -19,18 +19,6 @@ using L = SceneLimits;
 constexpr uint8_t kMagic[4] = {'P', 'S', 'C', 'N'};
 constexpr uint8_t kVersion = 1;
 constexpr size_t kHeader = 20;  // magic, version, JSON length, JSON CRC, body CRC
-
-uint32_t crcOf(const uint8_t* data, size_t size) {
-    uLong c = crc32(0L, Z_NULL, 0);
-    // zlib takes at most 4 GiB a call; scene files are far smaller, but stay correct.
-    while (size > 0) {
-        uInt n = uInt(std::min<size_t>(size, 1u << 30));
-        c = crc32(c, data, n);
-        data += n;
-        size -= n;
-    }
-    return uint32_t(c);
-}
 
 class Writer {
 public:
@@ -251,7 +239,7 @@ std::vector<uint8_t> write(const SceneData& scene, const uint8_t* json, size_t j
     w.timeline(scene.timeline);
     std::memcpy(out.data(), kMagic, 4);
     out[4] = kVersion;
-    uint32_t head[3] = {uint32_t(jsonSize), crcOf(json, jsonSize), crcOf(out.data() + kHeader, out.size() - kHeader)};
+    uint32_t head[3] = {uint32_t(jsonSize), crc32Of(json, jsonSize), crc32Of(out.data() + kHeader, out.size() - kHeader)};
     for (int i = 0; i < 3; ++i)
         for (int b = 0; b < 4; ++b) out[8 + 4 * i + b] = uint8_t(head[i] >> (8 * b));
     return out;
@@ -265,9 +253,9 @@ std::shared_ptr<const SceneData> read(const uint8_t* data, size_t size, const ui
     };
     if (!data || size < kHeader || std::memcmp(data, kMagic, 4) != 0) return refuse("not a scene quick form");
     if (data[4] != kVersion || data[5] || data[6] || data[7]) return refuse("another version");
-    if (le32(data + 8) != jsonSize || le32(data + 12) != crcOf(json, jsonSize))
+    if (le32(data + 8) != jsonSize || le32(data + 12) != crc32Of(json, jsonSize))
         return refuse("not made from this scene file");
-    if (le32(data + 16) != crcOf(data + kHeader, size - kHeader)) return refuse("damaged");
+    if (le32(data + 16) != crc32Of(data + kHeader, size - kHeader)) return refuse("damaged");
     try {
         auto scene = std::make_shared<SceneData>();
         Reader r(data + kHeader, size - kHeader);
