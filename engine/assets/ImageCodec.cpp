@@ -6,12 +6,13 @@
 #include <functional>
 
 #include <png.h>
-#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "engine/core/Crc32.h"
 
 namespace eng {
 namespace {
@@ -219,7 +220,7 @@ bool ImageCodec::readPngSize(const uint8_t* data, size_t size, int& width, int& 
         setError(error, "IHDR: missing");
         return false;
     }
-    if (uint32_t(crc32(crc32(0L, Z_NULL, 0), data + 12, 17)) != be32(29)) {
+    if (crc32Of(data + 12, 17) != be32(29)) {
         setError(error, "IHDR: CRC error");
         return false;
     }
