@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <new>
 
+#include "engine/assets/PackData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -22,6 +23,22 @@ namespace fs = std::filesystem;
 
 namespace eng {
 namespace {
+
+// The archive of the current resource root, for readFile (which any thread may call, and
+// which has no FileUtils): replaced whole, never changed.
+std::mutex g_packLock;
+std::shared_ptr<const PackData> g_pack;
+std::atomic<uint64_t> g_packReads{0};
+
+std::shared_ptr<const PackData> currentPack() {
+    std::lock_guard<std::mutex> lock(g_packLock);
+    return g_pack;
+}
+
+void setCurrentPack(std::shared_ptr<const PackData> pack) {
+    std::lock_guard<std::mutex> lock(g_packLock);
+    g_pack = std::move(pack);
+}
 
 
 // Plain stat(): a std::filesystem::path built for each look-up cost more than the look-up
@@ -91,9 +108,13 @@ void FileUtils::reset() {
     f.found_.clear();
     f.listed_.clear();
     f.listRead_ = f.listPresent_ = false;
+    setCurrentPack(nullptr);
 }
 
 FileUtils::FileUtils() : root_(defaultResourceRoot()) {}
+
+// The archive belongs to this object's root; the next one reads its own.
+FileUtils::~FileUtils() { setCurrentPack(nullptr); }
 
 // --- reading ----------------------------------------------------------------------------
 
@@ -125,6 +146,7 @@ void FileUtils::setResourceRoot(const std::string& dir) {
     found_.clear();
     listed_.clear();
     listRead_ = listPresent_ = false;
+    setCurrentPack(nullptr);
 }
 
 const std::unordered_set<std::string>* FileUtils::packList() const {
@@ -144,6 +166,12 @@ const std::unordered_set<std::string>* FileUtils::packList() const {
                 p = nl + 1;
             }
         }
+        // The archive of the pack's bytes is written with the list and read with it.
+        std::string why;
+        auto pack = root_.empty() ? nullptr : PackData::open(root_, &why);
+        if (!pack && !why.empty())
+            Log::write("file: %s is unusable (%s); reading the files", PackData::fileName(), why.c_str());
+        setCurrentPack(std::move(pack));
     }
     return listPresent_ ? &listed_ : nullptr;
 }
@@ -225,6 +253,8 @@ std::string stampFrom(const std::string& path, const struct stat& st) {
 }
 }  // namespace
 
+uint64_t FileUtils::readsFromPackData() { return g_packReads.load(std::memory_order_relaxed); }
+
 std::string FileUtils::stampOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
@@ -234,6 +264,28 @@ std::string FileUtils::stampOf(const std::string& path) {
 bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* stamp) {
     out.clear();
     if (stamp) stamp->clear();
+    // A file of the pack that has not changed since the archive was written: its bytes
+    // from there. Anything else, from disk.
+    if (auto pack = currentPack(); pack && path.size() > pack->root().size() &&
+                                   path.compare(0, pack->root().size(), pack->root()) == 0) {
+        struct stat st;
+        const uint8_t* data = nullptr;
+        size_t bytes = 0;
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            pack->find(path.substr(pack->root().size()), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+                       int64_t(st.st_mtim.tv_nsec), data, bytes)) {
+            if (bytes > maxBytes) return false;
+            try {
+                out.assign(data, data + bytes);
+            } catch (const std::bad_alloc&) {
+                out.clear();
+                return false;
+            }
+            if (stamp) *stamp = stampFrom(path, st);
+            g_packReads.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
+    }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     // A file whose size is known is read in one call (of one byte more, to see its end);

@@ -12,6 +12,9 @@
 // as without it. So a file added to the pack by hand is still found, but behind a listed
 // one of the same name further down the order.
 //
+// Its bytes are also in one file, read with the list (".pack-data", engine/assets/PackData.h):
+// a file of the pack that has not changed since is read from there.
+//
 // Writing: one writable directory per user (the runner's --data-dir, else
 // $XDG_DATA_HOME/NAME, else ~/.local/share/NAME, NAME being AppIdentity::name()), created
 // on first use. Names that
@@ -81,6 +84,8 @@ public:
     // A file's path, size and modification time in one string ("" when it is not there):
     // equal stamps, the same bytes.
     static std::string stampOf(const std::string& path);
+    // How many reads so far took their bytes from the pack's archive (engine/assets/PackData.h).
+    static uint64_t readsFromPackData();
 
     // --- writing ------------------------------------------------------------------------
     // Empty = back to the per-user default.
@@ -96,6 +101,8 @@ public:
     // Writes through a temporary file renamed over the target, so a reader never sees
     // half a file.
     static bool writeFileAtomically(const std::string& path, const uint8_t* data, size_t size);
+
+    ~FileUtils();
 
 private:
     friend class Engine;

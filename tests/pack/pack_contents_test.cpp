@@ -9,12 +9,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "engine/assets/FileUtils.h"
 #include "engine/assets/ImageCodec.h"
+#include "engine/assets/PackData.h"
 #include "engine/assets/RunPicture.h"
 #include "engine/assets/Texture.h"
 #include "engine/scene/ParticleSystem.h"
@@ -212,10 +217,46 @@ TEST_F(PackContents, TheListOfFilesNamesEveryFileOfThePack) {
     }
     std::set<std::string> present;
     for (const auto& e : fs::recursive_directory_iterator(pack))
-        if (e.is_regular_file() && e.path().filename() != FileUtils::packListName())
+        if (e.is_regular_file() && e.path().filename() != FileUtils::packListName() &&
+            e.path().filename() != eng::PackData::fileName())
             present.insert(fs::relative(e.path(), pack).generic_string());
     EXPECT_EQ(listed, present);
     EXPECT_TRUE(listed.count("misc/home.png") && listed.count("scenes/main/MainScene.csb.json.quick"));
+}
+
+// The archive the build writes holds every picture, run form and scene file of the pack,
+// byte for byte as it is on disk now, and no sound.
+TEST_F(PackContents, TheArchiveHoldsEveryPictureAndSceneFileAsItIsOnDisk) {
+    namespace fs = std::filesystem;
+    const std::string root = std::string(PELORA_BINARY_DIR) + "/pack";
+    std::string why;
+    auto archive = eng::PackData::open(root, &why);
+    ASSERT_TRUE(archive) << why;
+    size_t pictures = 0, sounds = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), root).generic_string();
+        if (rel.find('/') == std::string::npos) continue;  // the root's own files
+        struct stat st;
+        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+        const uint8_t* data = nullptr;
+        size_t bytes = 0;
+        const bool held = archive->find(rel, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, data, bytes);
+        const std::string ext = e.path().extension().string();
+        if (ext == ".mp3") {
+            EXPECT_FALSE(held) << rel;
+            ++sounds;
+            continue;
+        }
+        ASSERT_TRUE(held) << rel;
+        // Read past the engine, which may itself answer from the archive.
+        std::ifstream in(e.path(), std::ios::binary);
+        std::vector<uint8_t> disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(std::vector<uint8_t>(data, data + bytes), disk) << rel;
+        pictures += ext == ".png";
+    }
+    EXPECT_GT(pictures, 400u);
+    EXPECT_GT(sounds, 50u);
 }
 
 TEST_F(PackContents, ParticleFilesParseAndTheirPicturesExist) {

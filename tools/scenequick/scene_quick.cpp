@@ -2,8 +2,9 @@
 // ("scenes/main/MainScene.csb.json") its quick form (".quick", engine/timeline/SceneQuick.h),
 // made by the engine's own parser, and removes quick forms whose scene file is gone or no
 // longer parses; then writes the pack's list of its files (".pack-files",
-// docs/pack-files.md). A file that is already right is left as it is. The build runs it
-// after each bake (assets/CMakeLists.txt).
+// docs/pack-files.md) and the archive of their bytes (".pack-data", docs/pack-data.md).
+// A file that is already right is left as it is. The build runs it after each bake
+// (assets/CMakeLists.txt).
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/assets/FileUtils.h"
+#include "engine/assets/PackData.h"
 #include "engine/timeline/SceneData.h"
 #include "engine/timeline/SceneQuick.h"
 
@@ -22,6 +24,15 @@ namespace {
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// What the archive leaves out: the sounds, which the mixer opens by their paths, and the
+// root's own files (the list, the archive, the baker's stamp).
+bool archived(const std::string& rel) {
+    if (rel.find('/') == std::string::npos && rel.rfind('.', 0) == 0) return false;
+    for (const char* sound : {".mp3", ".ogg", ".wav"})
+        if (endsWith(rel, sound)) return false;
+    return true;
 }
 
 }  // namespace
@@ -96,7 +107,8 @@ int main(int argc, char** argv) {
          it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         std::string rel = fs::relative(it->path(), pack, ec).generic_string();
-        if (ec || rel == listName || it->path().filename().string().rfind(".tmp-", 0) == 0) continue;
+        if (ec || rel == listName || rel == PackData::fileName() || it->path().filename().string().rfind(".tmp-", 0) == 0)
+            continue;
         if (rel.find('\n') != std::string::npos) continue;  // a name the list cannot hold is looked for
         files.push_back(rel);
     }
@@ -114,13 +126,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene_quick: cannot write %s\n", listPath.c_str());
         return 1;
     }
+    std::vector<std::string> archive;
+    for (const std::string& f : files)
+        if (archived(f)) archive.push_back(f);
+    if (std::string why; !PackData::write(pack, archive, &why)) {
+        std::fprintf(stderr, "scene_quick: %s\n", why.c_str());
+        return 1;
+    }
     if (!stamp.empty()) {
         if (FILE* f = std::fopen(stamp.c_str(), "w")) {
             std::fprintf(f, "%d\n", written + kept);
             std::fclose(f);
         }
     }
-    std::printf("scene_quick: %d quick forms written, %d kept, %d removed; %zu files listed\n", written, kept, removed,
-                files.size());
+    std::printf("scene_quick: %d quick forms written, %d kept, %d removed; %zu files listed, %zu archived\n", written,
+                kept, removed, files.size(), archive.size());
     return 0;
 }
