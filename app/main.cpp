@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/GameApplication.h"
+#include "engine/core/Allocator.h"
 #include "engine/backend/headless/HeadlessRunner.h"
 #include "engine/backend/headless/Monkey.h"
 #include "engine/core/AppIdentity.h"
@@ -71,6 +72,7 @@ int runPlayModule(int argc, char** argv, eng::Application& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    eng::keepFreedBlocksForReuse();
     eng::AppIdentity::setName("pelora");
     eng::AppIdentity::setTitle("Pelora");
     eng::AppIdentity::setVersion(PELORA_VERSION);

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/ScreenRegistry.h"
+#include "engine/core/Allocator.h"
 #include "engine/backend/headless/RunnerOptions.h"
 #include "bench/Support.h"
 #include "engine/assets/Texture.h"
@@ -170,6 +171,8 @@ double peakMB() {
 
 // Runs one child measure and prints its figures; false when `mode` is none of them.
 bool runChildMode(const std::string& mode, const std::string& arg) {
+    // As the program does: the children stand for it.
+    eng::keepFreedBlocksForReuse();
     if (mode == "--child-story") {
         auto t0 = Clock::now();
         double virt = 0;
