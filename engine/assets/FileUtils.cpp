@@ -214,6 +214,14 @@ std::string FileUtils::resolve(const std::string& name) const {
     if (hasParentComponent(name)) return {};
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = found_.find(name); it != found_.end()) return it->second;
+    // Inside the pack, from its folder held open by the archive (when there is one).
+    auto pack = currentPack();
+    auto isRegularFile = [&pack](const std::string& path) {
+        struct stat st;
+        if (pack && path.size() > pack->root().size() && path.compare(0, pack->root().size(), pack->root()) == 0)
+            return pack->statOf(path.substr(pack->root().size()), st) && S_ISREG(st.st_mode);
+        return eng::isRegularFile(path);
+    };
     // With the pack's list, a first pass looks only where the list says the name is (and
     // everywhere outside the pack); a name it does not know gets the second, full pass.
     const auto* list = listable(name) ? packList() : nullptr;
@@ -271,9 +279,10 @@ bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, siz
         struct stat st;
         const uint8_t* data = nullptr;
         size_t bytes = 0;
-        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            pack->find(path.substr(pack->root().size()), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
-                       int64_t(st.st_mtim.tv_nsec), data, bytes)) {
+        const std::string rel = path.substr(pack->root().size());
+        if (pack->statOf(rel, st) && S_ISREG(st.st_mode) &&
+            pack->find(rel, int64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), data,
+                       bytes)) {
             if (bytes > maxBytes) return false;
             try {
                 out.assign(data, data + bytes);

@@ -113,6 +113,12 @@ bool wellFormed(const uint8_t* map, size_t bytes, std::string& why) {
 
 PackData::~PackData() {
     if (map_) ::munmap(const_cast<uint8_t*>(map_), mapBytes_);
+    if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+bool PackData::statOf(const std::string& rel, struct stat& st) const {
+    if (rootFd_ >= 0) return ::fstatat(rootFd_, rel.c_str(), &st, 0) == 0;
+    return ::stat((root_ + rel).c_str(), &st) == 0;
 }
 
 std::shared_ptr<const PackData> PackData::open(const std::string& root, std::string* why) {
@@ -143,6 +149,9 @@ std::shared_ptr<const PackData> PackData::open(const std::string& root, std::str
     }
     pack->count_ = get32(pack->map_ + 8);
     pack->root_ = root.empty() || root.back() == '/' ? root : root + "/";
+#ifdef O_PATH
+    pack->rootFd_ = ::open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
     return pack;
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace eng {
 
 class PackData {
@@ -44,6 +46,10 @@ public:
     bool find(const std::string& rel, int64_t size, int64_t mtimeSec, int64_t mtimeNsec, const uint8_t*& data,
               size_t& bytes) const;
 
+    // stat() of root() + rel, looked up from the root's folder held open (a path of the
+    // pack walks its folders from the root only).
+    bool statOf(const std::string& rel, struct stat& st) const;
+
     const std::string& root() const { return root_; }
     size_t entries() const { return count_; }
 
@@ -53,6 +59,7 @@ private:
     const uint8_t* map_ = nullptr;
     size_t mapBytes_ = 0;
     size_t count_ = 0;
+    int rootFd_ = -1;
 };
 
 }  // namespace eng
