@@ -1160,19 +1160,29 @@ void drawTextureCmd(const DrawCmd& c, Target& tg) {
                 if (step == 1.0 || step == -1.0 || last == first) stepped = ra;
             }
         }
+        if (stepped >= 0) {
+            // Every row from first to last is drawn (the rows drawn are those whose node-space
+            // distance lies in an interval, and it is affine in the row), one texture row
+            // apart: both pointers step, with no arithmetic a row.
+            const ptrdiff_t inStep = ptrdiff_t(step) * ptrdiff_t(ts.texW);
+            const uint32_t* in = ts.texels + size_t(stepped) * size_t(ts.texW) + size_t(rs);
+            uint32_t* row = t.frame + size_t(first) * size_t(t.width);
+            t.touched += uint64_t(last - first + 1) * uint64_t(g.c1 - g.c0);
+            for (int y = first; y <= last; ++y, row += t.width, in += inStep) {
+                if (opaque) std::memcpy(row + g.c0, in + lo, size_t(hi - lo) * 4);
+                else ts.copyRow(row + g.x0, in, n, lo, hi);
+            }
+            return true;
+        }
         for (int y = first; y <= last; ++y) {
             if (!inRows(y)) continue;
             double rt;
             uint32_t* row = t.frame + size_t(y) * size_t(t.width);
             t.touched += uint64_t(g.c1 - g.c0);
-            if (stepped >= 0) {
-                rt = stepped + step * double(y - first);
-            } else {
-                double tt = texRow(y);
-                if (!(std::fabs(tt) < kFar && ts.copiesRow(tt, rt))) {
-                    shade(row, g.x0, g.x1, g.c0, g.c1, g.u, g.vRow(y) + g.dv * g.px, g.du, g.dv);
-                    continue;
-                }
+            double tt = texRow(y);
+            if (!(std::fabs(tt) < kFar && ts.copiesRow(tt, rt))) {
+                shade(row, g.x0, g.x1, g.c0, g.c1, g.u, g.vRow(y) + g.dv * g.px, g.du, g.dv);
+                continue;
             }
             const uint32_t* in = ts.texels + size_t(rt) * size_t(ts.texW) + size_t(rs);
             if (opaque) std::memcpy(row + g.c0, in + lo, size_t(hi - lo) * 4);
