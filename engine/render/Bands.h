@@ -11,7 +11,7 @@ namespace eng::bands {
 // handed out one at a time, so uneven bands even out. Not re-entrant.
 void run(int count, int helpers, const std::function<void(int)>& job);
 
-// Worker threads worth having on this machine besides the calling one (0 to 3).
+// Worker threads worth having on this machine besides the calling one (0 to 7).
 int defaultHelpers();
 // The same for a photo, which is written once and waited for: one a processor but the
 // caller's. None in a build without threads (a web page), which would stop at the first.
