@@ -129,7 +129,7 @@ std::shared_ptr<const PackData> PackData::open(const std::string& root, std::str
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         ::close(fd);
-        if (why) *why = "not a regular file";
+        if (why) *why = st.st_size == 0 && S_ISREG(st.st_mode) ? "empty" : "not a regular file";
         return nullptr;
     }
     size_t bytes = size_t(st.st_size);
@@ -188,16 +188,21 @@ bool PackData::write(const std::string& root, std::vector<std::string> files, st
         if (!plainName(name.data(), name.size())) continue;  // such a name is never looked up in the archive
         Item it{name, {}, {}};
         const std::string path = base + name;
-        struct stat after;
-        // Taken only when its size and time are the same before and after the read: a
-        // file being written meanwhile is left to be read from disk.
-        if (::stat(path.c_str(), &it.st) != 0 || !S_ISREG(it.st.st_mode) || uint64_t(it.st.st_size) > kMaxEntryBytes ||
-            !FileUtils::readFile(path, it.bytes, size_t(kMaxEntryBytes)) || ::stat(path.c_str(), &after) != 0 ||
-            after.st_size != it.st.st_size || after.st_mtim.tv_sec != it.st.st_mtim.tv_sec ||
-            after.st_mtim.tv_nsec != it.st.st_mtim.tv_nsec || it.bytes.size() != size_t(it.st.st_size)) {
+        if (::stat(path.c_str(), &it.st) != 0 || !S_ISREG(it.st.st_mode)) {
             if (why) *why = "cannot read " + path;
             return false;
         }
+        if (uint64_t(it.st.st_size) > kMaxEntryBytes) continue;  // read from disk, as a file not in the archive
+        struct stat after;
+        if (!FileUtils::readFile(path, it.bytes, size_t(kMaxEntryBytes)) || ::stat(path.c_str(), &after) != 0) {
+            if (why) *why = "cannot read " + path;
+            return false;
+        }
+        // Taken only when its size and time are the same before and after the read: a
+        // file being written meanwhile is left out, to be read from disk.
+        if (after.st_size != it.st.st_size || after.st_mtim.tv_sec != it.st.st_mtim.tv_sec ||
+            after.st_mtim.tv_nsec != it.st.st_mtim.tv_nsec || it.bytes.size() != size_t(it.st.st_size))
+            continue;
         items.push_back(std::move(it));
     }
     uint64_t names = 0, data = 0;
