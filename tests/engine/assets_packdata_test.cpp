@@ -128,6 +128,17 @@ TEST_F(PackDataTest, ADamagedArchiveIsNotUsedAndTheFilesAreRead) {
     ASSERT_GE(good.size(), 16u + 4 * 40u);
     auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
     auto put64 = [](std::vector<uint8_t>& b, size_t at, uint64_t v) { std::memcpy(b.data() + at, &v, 8); };
+    // The pack taken up again, as a new run would, and read: every byte from disk.
+    auto readEveryFileFromDisk = [&] {
+        logged.clear();
+        FileUtils::get().setResourceRoot(root.str());
+        FileUtils::get().addSearchPath("misc");
+        bool archived = true;
+        EXPECT_EQ(read("home.png", archived), "home picture bytes");
+        EXPECT_FALSE(archived);
+        EXPECT_EQ(read("home.png.rle", archived), "its runs");
+        EXPECT_FALSE(archived);
+    };
     const size_t entry0 = 16, entry1 = 16 + 40;  // sorted: misc/empty.png, misc/home.png, ...
     struct Case {
         const char* name;
@@ -153,25 +164,13 @@ TEST_F(PackDataTest, ADamagedArchiveIsNotUsedAndTheFilesAreRead) {
         EXPECT_FALSE(PackData::open(root.str(), &why));
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
 
-        logged.clear();
-        FileUtils::get().setResourceRoot(root.str());
-        FileUtils::get().addSearchPath("misc");
-        bool archived = true;
-        EXPECT_EQ(read("home.png", archived), "home picture bytes");
-        EXPECT_FALSE(archived);
-        EXPECT_EQ(read("home.png.rle", archived), "its runs");
-        EXPECT_FALSE(archived);
+        readEveryFileFromDisk();
         ASSERT_EQ(logged.size(), 1u);
         EXPECT_NE(logged[0].find(".pack-data is unusable"), std::string::npos) << logged[0];
     }
     // No archive at all: nothing said, every file from disk.
     std::filesystem::remove(root.path() / PackData::fileName());
-    logged.clear();
-    FileUtils::get().setResourceRoot(root.str());
-    FileUtils::get().addSearchPath("misc");
-    bool archived = true;
-    EXPECT_EQ(read("home.png", archived), "home picture bytes");
-    EXPECT_FALSE(archived);
+    readEveryFileFromDisk();
     EXPECT_TRUE(logged.empty());
     Log::setSink(nullptr);
 }
