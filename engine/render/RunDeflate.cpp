@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace eng::rundeflate {
 namespace {
@@ -179,7 +180,22 @@ void writeBlock(const uint8_t* d, size_t n, bool final, BitWriter& w) {
     static_assert(std::endian::native == std::endian::little, "runs are found eight bytes to a word");
     const auto& lengths = lengthCodes();
     uint32_t litFreq[286] = {0}, distFreq[30] = {0};
-    tokens(d, n, [&](uint8_t b) { litFreq[b]++; }, [&](int len) { litFreq[lengths[size_t(len)].symbol]++; });
+    // The block's tokens, found once for both the counting and the writing: a byte (below
+    // 256) or 256 + the length of a run.
+    thread_local std::vector<uint16_t> found;
+    if (found.size() < n) found.resize(n);
+    uint16_t* tok = found.data();
+    size_t tokenCount = 0;
+    tokens(
+        d, n,
+        [&](uint8_t b) {
+            litFreq[b]++;
+            tok[tokenCount++] = b;
+        },
+        [&](int len) {
+            litFreq[lengths[size_t(len)].symbol]++;
+            tok[tokenCount++] = uint16_t(256 + len);
+        });
     litFreq[256] = 1;  // the end of the block
     distFreq[0] = 1;   // distance 1, the only one; a lone code is allowed for distances
     uint8_t litLen[286], distLen[30];
@@ -255,14 +271,17 @@ void writeBlock(const uint8_t* d, size_t n, bool final, BitWriter& w) {
     }
     const uint32_t distance = distCode[0];
     const int distanceBits = distLen[0];
-    tokens(
-        d, n, [&](uint8_t b) { w.put(litCode[b], litLen[b]); },
-        [&](int len) {
-            const LengthCode& c = lengths[size_t(len)];
-            w.put(litCode[c.symbol], litLen[c.symbol]);
-            if (c.extraBits) w.put(c.extra, c.extraBits);
-            w.put(distance, distanceBits);
-        });
+    for (size_t i = 0; i < tokenCount; ++i) {
+        const unsigned t = tok[i];
+        if (t < 256) {
+            w.put(litCode[t], litLen[t]);
+            continue;
+        }
+        const LengthCode& c = lengths[t - 256];
+        w.put(litCode[c.symbol], litLen[c.symbol]);
+        if (c.extraBits) w.put(c.extra, c.extraBits);
+        w.put(distance, distanceBits);
+    }
     w.put(litCode[256], litLen[256]);
 }
 
