@@ -144,6 +144,7 @@ void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_
     // which stalls every thread of the process.
     band.bytes.reserve(size_t(y1 - y0) * rowBytes + 2 * kStepBytes + 1024);
     rundeflate::BitWriter out(band.bytes);
+    std::vector<uint16_t> tokens;
     for (int y = y0; y < y1; y += step) {
         int n = std::min(step, y1 - y);
         for (int i = 0; i < n; ++i) {
@@ -154,7 +155,7 @@ void encodeBand(const uint8_t* src, int width, int y0, int y1, bool last, uint8_
         size_t bytes = size_t(n) * rowBytes;
         band.adler = adler32(band.adler, rows.data(), uInt(bytes));
         band.length += bytes;
-        rundeflate::writeBlock(rows.data(), bytes, last && y + n >= y1, out);
+        rundeflate::writeBlock(rows.data(), bytes, last && y + n >= y1, out, &tokens);
     }
     if (last) out.align();
     else rundeflate::writeSyncPoint(out);

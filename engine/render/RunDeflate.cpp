@@ -176,13 +176,14 @@ void BitWriter::align() {
     bits_ = 0;
 }
 
-void writeBlock(const uint8_t* d, size_t n, bool final, BitWriter& w) {
+void writeBlock(const uint8_t* d, size_t n, bool final, BitWriter& w, std::vector<uint16_t>* scratch) {
     static_assert(std::endian::native == std::endian::little, "runs are found eight bytes to a word");
     const auto& lengths = lengthCodes();
     uint32_t litFreq[286] = {0}, distFreq[30] = {0};
     // The block's tokens, found once for both the counting and the writing: a byte (below
     // 256) or 256 + the length of a run.
-    thread_local std::vector<uint16_t> found;
+    std::vector<uint16_t> own;
+    std::vector<uint16_t>& found = scratch ? *scratch : own;
     if (found.size() < n) found.resize(n);
     uint16_t* tok = found.data();
     size_t tokenCount = 0;

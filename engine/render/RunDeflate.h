@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/assets/Texture.h"
 
@@ -42,8 +43,9 @@ private:
 };
 
 // Writes data[0, n) as one block with its own Huffman codes; `final` marks the last block
-// of the stream. A block's matches never reach before its own first byte.
-void writeBlock(const uint8_t* data, size_t n, bool final, BitWriter& out);
+// of the stream. A block's matches never reach before its own first byte. `scratch`, when
+// given, holds the block's tokens (a caller writing many blocks keeps one).
+void writeBlock(const uint8_t* data, size_t n, bool final, BitWriter& out, std::vector<uint16_t>* scratch = nullptr);
 // An empty stored block, which brings the stream to a byte boundary: what follows may be
 // blocks written apart (by another thread) and joined after it.
 void writeSyncPoint(BitWriter& out);
