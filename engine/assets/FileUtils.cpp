@@ -72,22 +72,6 @@ bool hasParentComponent(const std::string& name) {
     return false;
 }
 
-// A path the pack's list can answer for: relative, no empty, "." or ".." component (the
-// list holds each file once, in this form).
-bool listable(const std::string& rel) {
-    if (rel.empty() || rel.front() == '/') return false;
-    size_t start = 0;
-    while (start <= rel.size()) {
-        size_t end = rel.find('/', start);
-        if (end == std::string::npos) end = rel.size();
-        size_t len = end - start;
-        if (len == 0 || (len == 1 && rel[start] == '.') || (len == 2 && rel.compare(start, 2, "..") == 0))
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 std::string executableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -183,7 +167,7 @@ bool FileUtils::mayExist(const std::string& fullPath) const {
     std::string prefix = root_.back() == '/' ? root_ : root_ + '/';
     if (fullPath.compare(0, prefix.size(), prefix) != 0) return true;
     std::string rel = fullPath.substr(prefix.size());
-    return !listable(rel) || list->count(rel) != 0;
+    return !isPackName(rel) || list->count(rel) != 0;
 }
 
 std::string FileUtils::getResourceRoot() const {
@@ -218,13 +202,13 @@ std::string FileUtils::resolve(const std::string& name) const {
     auto pack = currentPack();
     auto isRegularFile = [&pack](const std::string& path) {
         struct stat st;
-        if (pack && path.size() > pack->root().size() && path.compare(0, pack->root().size(), pack->root()) == 0)
-            return pack->statOf(path.substr(pack->root().size()), st) && S_ISREG(st.st_mode);
+        std::string rel;
+        if (pack && pack->holds(path, rel)) return pack->statOf(rel, st) && S_ISREG(st.st_mode);
         return eng::isRegularFile(path);
     };
     // With the pack's list, a first pass looks only where the list says the name is (and
     // everywhere outside the pack); a name it does not know gets the second, full pass.
-    const auto* list = listable(name) ? packList() : nullptr;
+    const auto* list = isPackName(name) ? packList() : nullptr;
     for (int pass = list ? 0 : 1; pass < 2; ++pass) {
         auto inList = [&](const std::string& rel) { return pass == 1 || list->count(rel) != 0; };
         std::string direct = join(root_, name);
@@ -234,7 +218,7 @@ std::string FileUtils::resolve(const std::string& name) const {
             bool absolute = !sp.empty() && sp.front() == '/';
             inPack = inPack && !absolute && !hasParentComponent(sp);
             std::string rel = join(sp, name);
-            if (inPack && !(listable(rel) ? inList(rel) : pass == 1)) continue;
+            if (inPack && !(isPackName(rel) ? inList(rel) : pass == 1)) continue;
             std::string candidate = absolute ? rel : join(root_, rel);
             if (isRegularFile(candidate)) {
                 // Only an answer that no file written later could change is remembered.
@@ -274,13 +258,11 @@ bool FileUtils::readFile(const std::string& path, std::vector<uint8_t>& out, siz
     if (stamp) stamp->clear();
     // A file of the pack that has not changed since the archive was written: its bytes
     // from there. Anything else, from disk.
-    if (auto pack = currentPack(); pack && path.size() > pack->root().size() &&
-                                   path.compare(0, pack->root().size(), pack->root()) == 0) {
+    if (std::string rel; auto pack = currentPack()) {
         struct stat st;
         const uint8_t* data = nullptr;
         size_t bytes = 0;
-        const std::string rel = path.substr(pack->root().size());
-        if (pack->statOf(rel, st) && S_ISREG(st.st_mode) &&
+        if (pack->holds(path, rel) && pack->statOf(rel, st) && S_ISREG(st.st_mode) &&
             pack->find(rel, int64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec), data,
                        bytes)) {
             if (bytes > maxBytes) return false;
@@ -392,6 +374,19 @@ std::string FileUtils::getWritablePath() const {
     }
     if (dir.back() != '/') dir += '/';
     return dir;
+}
+
+bool FileUtils::isPackName(std::string_view rel) {
+    if (rel.empty() || rel.front() == '/') return false;
+    size_t start = 0;
+    while (start <= rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string_view::npos) end = rel.size();
+        std::string_view part = rel.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 bool FileUtils::isSafeRelativeName(const std::string& name) {

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -96,6 +97,9 @@ public:
     // True for a name that stays inside a folder when joined to it: not empty, not
     // absolute, no "." or ".." component, no empty component, no backslash or NUL.
     static bool isSafeRelativeName(const std::string& name);
+    // A path the pack's list and archive can answer for: relative, with no empty, "." or
+    // ".." part (they hold each file once, in this form).
+    static bool isPackName(std::string_view rel);
     // Writable directory + name for a safe name, else "".
     std::string writablePathFor(const std::string& name) const;
     // Writes through a temporary file renamed over the target, so a reader never sees

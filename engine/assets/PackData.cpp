@@ -40,20 +40,9 @@ void put64(std::vector<uint8_t>& out, uint64_t v) {
     out.insert(out.end(), p, p + 8);
 }
 
-// A name as the pack's list holds it: from the root, '/' between non-empty parts that are
-// not "." or "..", no NUL.
+// A name as the pack's list holds it, and no NUL (the archive's names are counted bytes).
 bool plainName(const char* s, size_t n) {
-    if (n == 0 || s[0] == '/' || std::memchr(s, '\0', n)) return false;
-    size_t start = 0;
-    while (start <= n) {
-        const char* slash = static_cast<const char*>(std::memchr(s + start, '/', n - start));
-        size_t end = slash ? size_t(slash - s) : n;
-        size_t len = end - start;
-        if (len == 0 || (len == 1 && s[start] == '.') || (len == 2 && s[start] == '.' && s[start + 1] == '.'))
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return !std::memchr(s, '\0', n) && FileUtils::isPackName(std::string_view(s, n));
 }
 
 struct Entry {
@@ -114,6 +103,12 @@ bool wellFormed(const uint8_t* map, size_t bytes, std::string& why) {
 PackData::~PackData() {
     if (map_) ::munmap(const_cast<uint8_t*>(map_), mapBytes_);
     if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+bool PackData::holds(const std::string& path, std::string& rel) const {
+    if (path.size() <= root_.size() || path.compare(0, root_.size(), root_) != 0) return false;
+    rel = path.substr(root_.size());
+    return true;
 }
 
 bool PackData::statOf(const std::string& rel, struct stat& st) const {

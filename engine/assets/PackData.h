@@ -50,8 +50,10 @@ public:
     // pack walks its folders from the root only).
     bool statOf(const std::string& rel, struct stat& st) const;
 
+    // Whether `path` lies below root(), and its part from there.
+    bool holds(const std::string& path, std::string& rel) const;
+
     const std::string& root() const { return root_; }
-    size_t entries() const { return count_; }
 
 private:
     PackData() = default;
