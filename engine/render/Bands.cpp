@@ -187,12 +187,13 @@ int defaultHelpers() {
     // list once a band on the one thread there is.
     return 0;
 #else
-    // Up to half the processors share a frame (the rest is left to the decode-ahead
-    // threads, the window's own and the system), and three where there are four: on a
-    // machine of fifteen, seven helpers draw chapter 2's busiest frame in 0.62-0.75 ms
-    // instead of 1.0, for 0.15 ms more processor time a frame in the window.
+    // The caller and its helpers are up to half the processors (the rest is left to the
+    // decode-ahead threads, the window's own and the system), and three helpers where
+    // there are four. On a machine of fifteen, six helpers draw chapter 2's busiest frame
+    // in about 0.65 ms instead of 1.0 with three, and a seventh made every frame measured
+    // 0-11 % slower (more threads contend for the caches than a frame can use).
     unsigned n = std::thread::hardware_concurrency();
-    return n >= 4 ? int(std::clamp(n / 2, 3u, 7u)) : n >= 2 ? 1 : 0;
+    return n >= 4 ? int(std::clamp(n / 2, 4u, 8u)) - 1 : n >= 2 ? 1 : 0;
 #endif
 }
 

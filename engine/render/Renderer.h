@@ -68,7 +68,8 @@ public:
     void renderList(const DrawList& list);
 
     // Worker threads for row bands, besides the calling one: 0 draws on the calling thread
-    // alone. The default uses up to 3 when the processor has the cores for them.
+    // alone. The default, bands::defaultHelpers(), makes them up to half the processors
+    // with the caller (at most 7).
     void setWorkerThreads(int n) { workers_ = n < 0 ? 0 : n > 7 ? 7 : n; }
     int workerThreads() const { return workers_; }
     // Dirty regions on (the default) or off (every render repaints the whole frame).
