@@ -72,6 +72,11 @@ int compareName(const char* a, size_t an, const char* b, size_t bn) {
     return an < bn ? -1 : an > bn ? 1 : 0;
 }
 
+// The root as the start of its files' paths: "" or ending in '/'.
+std::string folderOf(const std::string& root) {
+    return root.empty() || root.back() == '/' ? root : root + "/";
+}
+
 // The checks of open(), on the mapped bytes.
 bool wellFormed(const uint8_t* map, size_t bytes, std::string& why) {
     if (bytes < kHeaderBytes || std::memcmp(map, kMagic, 4) != 0) return why = "not a pack archive", false;
@@ -118,7 +123,7 @@ bool PackData::statOf(const std::string& rel, struct stat& st) const {
 
 std::shared_ptr<const PackData> PackData::open(const std::string& root, std::string* why) {
     if (why) why->clear();
-    std::string path = root.empty() || root.back() == '/' ? root + fileName() : root + "/" + fileName();
+    std::string path = folderOf(root) + fileName();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
@@ -143,7 +148,7 @@ std::shared_ptr<const PackData> PackData::open(const std::string& root, std::str
         return nullptr;
     }
     pack->count_ = get32(pack->map_ + 8);
-    pack->root_ = root.empty() || root.back() == '/' ? root : root + "/";
+    pack->root_ = folderOf(root);
 #ifdef O_PATH
     pack->rootFd_ = ::open(root.empty() ? "." : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #endif
@@ -172,7 +177,7 @@ bool PackData::find(const std::string& rel, int64_t size, int64_t mtimeSec, int6
 bool PackData::write(const std::string& root, std::vector<std::string> files, std::string* why) {
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
-    const std::string base = root.empty() || root.back() == '/' ? root : root + "/";
+    const std::string base = folderOf(root);
     struct Item {
         std::string name;
         std::vector<uint8_t> bytes;
